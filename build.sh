@@ -1,0 +1,53 @@
+#!/bin/sh
+# KoruControl set-up: installs what Debian 12 lacks, configures, builds, then runs or tests.
+#   ./build.sh run    build and start the program
+#   ./build.sh test   build and run every test through CTest
+set -eu
+cd "$(dirname "$0")"
+
+PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
+libqscintilla2-qt6-dev qt6-charts-dev qt6-svg-dev libgl-dev fonts-dejavu-core \
+libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth"
+
+install_missing() {
+  missing=""
+  for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+  done
+  [ -z "$missing" ] && return 0
+  echo "Installing:$missing"
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+}
+
+build_dir=${KORU_BUILD_DIR:-build}
+configure_and_build() {
+  werror=OFF
+  [ "${CI:-}" = "true" ] && werror=ON
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${KORU_BUILD_TYPE:-RelWithDebInfo} \
+    -DKORU_WERROR=$werror ${KORU_CMAKE_ARGS:-}
+  cmake --build "$build_dir"
+}
+
+case "${1:-}" in
+  run)
+    install_missing
+    configure_and_build
+    shift
+    exec "$build_dir/bin/koru-sweep" -o "$build_dir/Results.csv" "$@"
+    ;;
+  test)
+    install_missing
+    configure_and_build
+    ctest --test-dir "$build_dir" --output-on-failure -j2
+    ;;
+  deps)
+    install_missing
+    ;;
+  *)
+    echo "usage: $0 run|test|deps" >&2
+    exit 2
+    ;;
+esac
