@@ -1,1 +1,6 @@
+list(APPEND KORU_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ComCreate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KoruCoil.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SimEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WideText.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/sim/core.cmake OPTIONAL)

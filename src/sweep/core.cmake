@@ -1,2 +1,4 @@
 list(APPEND KORU_CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/LoopVariables.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/LoopVariables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResultsFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SweepRun.cpp)

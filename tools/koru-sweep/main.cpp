@@ -1,7 +1,297 @@
-#include <cstdio>
+// koru-sweep: runs a sweep of the coil-rating engine from the command line and writes the results
+// file, the same run that the main window's Loop performs.
+#include "engine/ComCreate.h"
+#include "engine/KoruCoil.h"
+#include "engine/WideText.h"
+#include "sweep/LoopVariables.h"
+#include "sweep/ResultsFile.h"
+#include "sweep/SweepRun.h"
 
-int main()
+#include <unistd.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+constexpr int ExitCalcError = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitFailure = 3;
+
+const char* const Usage =
+    "Usage: koru-sweep [options]\n"
+    "Runs a sweep of the coil-rating engine and writes one line of ten results per point.\n"
+    "\n"
+    "  --vary NAME=START:END:COUNT  sweep a variable; repeat for nested loops, the first given\n"
+    "                               is the outermost. NAME is \"Air Velocity\", \"Dry Bulb On\",\n"
+    "                               \"Wet Bulb On\" or \"Suction\" (any case), or vf, dbi, wbi, te.\n"
+    "                               Without --vary: Air Velocity from 2 to 5 m/s, 4 values.\n"
+    "  --model NAME                 select the engine's coil model\n"
+    "  --engine LIBRARY             use the engine served by this shared library\n"
+    "  -o FILE                      results file (default Results.csv; - for standard output)\n"
+    "  --help                       show this text\n"
+    "  --version                    show the version\n"
+    "\n"
+    "Units: Vfi m/s, temperatures degrees C, ma kg/s, Qai m3/s, Qt and Qs kW.\n"
+    "Exit status: 0 done, 1 the engine reported a calculation error, 2 bad arguments, 3 failure.\n";
+
+class TUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TOptions {
+    struct TVary {
+        int Index;
+        double Start, End;
+        std::int32_t Count;
+    };
+    std::vector<TVary> Vary;
+    std::optional<std::string> Model;
+    std::optional<std::string> Engine;
+    std::string Output = "Results.csv";
+};
+
+int VariableIndex(std::string_view name)
 {
-    std::fputs("koru-sweep: not built yet\n", stderr);
-    return 3;
+    static const char* const shortNames[LoopVariableCount] = {"vf", "dbi", "wbi", "te"};
+    const TLoopVariables defaults = DefaultLoopVariables();
+    const std::string text(name);
+    for (int i = 0; i < LoopVariableCount; ++i)
+        if (strcasecmp(text.c_str(), defaults[i].Name.c_str()) == 0 || strcasecmp(text.c_str(), shortNames[i]) == 0)
+            return i;
+    return -1;
+}
+
+double ParseNumber(std::string_view text, std::string_view what, std::string_view arg)
+{
+    double value = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (!text.empty() && *first == '+')
+        ++first;
+    const auto [ptr, ec] = std::from_chars(first, last, value);
+    if (text.empty() || ec != std::errc() || ptr != last || !std::isfinite(value))
+        throw TUsageError("--vary " + std::string(arg) + ": " + std::string(what) + " \"" + std::string(text) +
+                          "\" is not a number");
+    return value;
+}
+
+TOptions::TVary ParseVary(std::string_view arg)
+{
+    const auto eq = arg.find('=');
+    if (eq == std::string_view::npos)
+        throw TUsageError("--vary " + std::string(arg) + ": expected NAME=START:END:COUNT");
+    TOptions::TVary vary{};
+    vary.Index = VariableIndex(arg.substr(0, eq));
+    if (vary.Index < 0)
+        throw TUsageError("--vary " + std::string(arg) + ": unknown variable \"" + std::string(arg.substr(0, eq)) +
+                          "\" (use vf, dbi, wbi, te or a full name)");
+    const std::string_view range = arg.substr(eq + 1);
+    const auto c1 = range.find(':');
+    const auto c2 = c1 == std::string_view::npos ? c1 : range.find(':', c1 + 1);
+    if (c2 == std::string_view::npos || range.find(':', c2 + 1) != std::string_view::npos)
+        throw TUsageError("--vary " + std::string(arg) + ": expected NAME=START:END:COUNT");
+    vary.Start = ParseNumber(range.substr(0, c1), "start", arg);
+    vary.End = ParseNumber(range.substr(c1 + 1, c2 - c1 - 1), "end", arg);
+    const std::string_view count = range.substr(c2 + 1);
+    const auto [ptr, ec] = std::from_chars(count.data(), count.data() + count.size(), vary.Count);
+    if (count.empty() || ec != std::errc() || ptr != count.data() + count.size() || vary.Count < 1)
+        throw TUsageError("--vary " + std::string(arg) + ": count \"" + std::string(count) +
+                          "\" is not a whole number of at least 1");
+    return vary;
+}
+
+TOptions ParseArguments(int argc, char** argv, bool& exitNow)
+{
+    TOptions options;
+    exitNow = false;
+    auto value = [&](int& i, const char* name) -> std::string {
+        if (i + 1 >= argc)
+            throw TUsageError(std::string(name) + " needs a value");
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage, stdout);
+            exitNow = true;
+            return options;
+        }
+        if (arg == "--version") {
+            std::printf("koru-sweep (KoruControl) %s\n", KORU_VERSION);
+            exitNow = true;
+            return options;
+        }
+        if (arg == "--vary") {
+            options.Vary.push_back(ParseVary(value(i, "--vary")));
+        } else if (arg.starts_with("--vary=")) {
+            options.Vary.push_back(ParseVary(arg.substr(7)));
+        } else if (arg == "--model") {
+            options.Model = value(i, "--model");
+        } else if (arg == "--engine") {
+            options.Engine = value(i, "--engine");
+        } else if (arg == "-o" || arg == "--output") {
+            options.Output = value(i, "-o");
+        } else {
+            throw TUsageError("unknown argument \"" + std::string(arg) + "\"");
+        }
+    }
+    for (std::size_t a = 0; a < options.Vary.size(); ++a)
+        for (std::size_t b = a + 1; b < options.Vary.size(); ++b)
+            if (options.Vary[a].Index == options.Vary[b].Index)
+                throw TUsageError("--vary: \"" + DefaultLoopVariables()[options.Vary[a].Index].Name + "\" given twice");
+    if (options.Output.empty())
+        throw TUsageError("-o needs a file name");
+    return options;
+}
+
+std::string Duration(double seconds)
+{
+    const long s = std::lround(seconds);
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%ldh%02ldm", s / 3600, s / 60 % 60);
+    else
+        std::snprintf(text, sizeof text, "%ldm%02lds", s / 60, s % 60);
+    return text;
+}
+
+// Reports the run on standard error: messages always, a progress line when it is a terminal.
+class TConsoleObserver final : public TSweepObserver {
+public:
+    explicit TConsoleObserver(bool progress) : FProgress(progress) {}
+
+    void SetStatusText(const std::string& text) override { FStatus = text; }
+    void SetModelText(const std::string& text) override { FModel = text; }
+    void SetProgressStep(std::int64_t) override {}
+    void SetProgressPosition(std::int64_t position) override { FDone = position; }
+    void SetProgressMin(std::int64_t) override {}
+    void SetProgressMax(std::int64_t max)
+        override
+    {
+        FTotal = max;
+        FStart = std::chrono::steady_clock::now();
+    }
+    void StepProgress() override { ++FDone; }
+    void ShowMessage(const std::string& text) override { FMessages.push_back(text); }
+    void ProcessMessages() override
+    {
+        if (!FProgress || FTotal <= 0)
+            return;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+        const double rate = elapsed > 0 ? static_cast<double>(FDone) / elapsed : 0.0;
+        const double left = rate > 0 ? static_cast<double>(FTotal - FDone) / rate : 0.0;
+        std::fprintf(stderr, "\r%lld / %lld points  %.0f points/s  %s left   ", static_cast<long long>(FDone),
+                     static_cast<long long>(FTotal), rate, Duration(left).c_str());
+        FShown = true;
+    }
+    void EndProgressLine()
+    {
+        if (FShown)
+            std::fputc('\n', stderr);
+        FShown = false;
+    }
+
+    const std::string& Status() const { return FStatus; }
+    const std::string& Model() const { return FModel; }
+    const std::vector<std::string>& Messages() const { return FMessages; }
+
+private:
+    bool FProgress;
+    bool FShown = false;
+    std::string FStatus;
+    std::string FModel;
+    std::vector<std::string> FMessages;
+    std::int64_t FDone = 0;
+    std::int64_t FTotal = 0;
+    std::chrono::steady_clock::time_point FStart;
+};
+
+int Run(const TOptions& options)
+{
+    TLoopVariables vars = DefaultLoopVariables();
+    std::array<bool, LoopVariableCount> checked{};
+    for (int i = 0; i < LoopVariableCount; ++i)
+        checked[i] = vars[i].Checked;
+    if (!options.Vary.empty()) {
+        for (int i = 0; i < LoopVariableCount; ++i) {
+            if (checked[i])
+                RenumberOnUncheck(vars, i);
+            checked[i] = false;
+        }
+        double points = 1;
+        for (const auto& vary : options.Vary) {
+            auto& v = vars[vary.Index];
+            v.Start = vary.Start;
+            v.End = vary.End;
+            v.Count = vary.Count;
+            checked[vary.Index] = true;
+            RenumberOnCheck(vars, vary.Index);
+            points *= vary.Count;
+        }
+        if (points > 9.0e15)
+            throw TUsageError("--vary: the grid has more points than a sweep can count");
+    }
+
+    if (options.Engine)
+        RegisterEngineLibrary(KoruEngineClassId(), *options.Engine);
+    TKoruCoil coil = CoKoruCoil::Create();
+    if (options.Model)
+        coil.Set_CoilModel(TBStr(Utf8ToWide(*options.Model)));
+
+    const bool toStdout = options.Output == "-";
+    TResultsFile file(options.Output);
+    TResultsStream stream(stdout, "standard output");
+    TResultsSink& sink = toStdout ? static_cast<TResultsSink&>(stream) : file;
+
+    TConsoleObserver observer(isatty(STDERR_FILENO) == 1);
+    TSweepRun run(observer);
+    run.SetBreatheInterval(std::chrono::milliseconds(250));
+    const TSweepOutcome outcome = run.Run(coil, vars, checked, sink);
+    observer.EndProgressLine();
+
+    switch (outcome) {
+    case TSweepOutcome::soError:
+        std::fprintf(stderr, "koru-sweep: %s\nkoru-sweep: %s\n", observer.Messages().back().c_str(),
+                     run.FailureText().c_str());
+        return ExitFailure;
+    case TSweepOutcome::soReady:
+    case TSweepOutcome::soCalcError:
+        std::fprintf(stderr, "Coil model: %s\n%s\n", observer.Model().c_str(), observer.Status().c_str());
+        if (!toStdout)
+            std::fprintf(stderr, "Results written to %s\n", options.Output.c_str());
+        return outcome == TSweepOutcome::soReady ? 0 : ExitCalcError;
+    default:
+        std::fprintf(stderr, "koru-sweep: %s\n", observer.Status().c_str());
+        return ExitFailure;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        bool exitNow = false;
+        const TOptions options = ParseArguments(argc, argv, exitNow);
+        if (exitNow)
+            return 0;
+        return Run(options);
+    } catch (const TUsageError& e) {
+        std::fprintf(stderr, "koru-sweep: %s\nTry 'koru-sweep --help' for more information.\n", e.what());
+        return ExitUsage;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "koru-sweep: %s\n", e.what());
+        return ExitFailure;
+    }
 }

@@ -1,0 +1,179 @@
+#include "engine/SimEngine.h"
+
+#include "engine/ComCreate.h"
+#include "engine/WideText.h"
+#include "engine/sim/CoilRating.h"
+
+#include <atomic>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+class TSimKoruCoil final : public IKoruCoil, public IErrorInfo {
+public:
+    TSimKoruCoil() : FCoil(&CoilCatalogue().front()) { Rate(); }
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IKoruCoil)
+            *ppv = static_cast<IKoruCoil*>(this);
+        else if (riid == IID_IErrorInfo)
+            *ppv = static_cast<IErrorInfo*>(this);
+        else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++FRefs; }
+    ULONG Release() override
+    {
+        const ULONG left = --FRefs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT GetDescription(BSTR* description) override
+    {
+        if (!description)
+            return E_POINTER;
+        *description = SysAllocStringLen(FLastError.data(), static_cast<std::uint32_t>(FLastError.size()));
+        return S_OK;
+    }
+
+    HRESULT Get_CoilModel(BSTR* value) override
+    {
+        if (!value)
+            return Fail(E_POINTER, L"No place for the coil model name");
+        *value = SysAllocStringLen(FModelName.data(), static_cast<std::uint32_t>(FModelName.size()));
+        return *value ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT Set_CoilModel(BSTR value) override
+    {
+        const std::wstring_view name(value ? value : L"", value ? SysStringLen(value) : 0);
+        if (name == FModelName) // the sweep writes the name back at every step
+            return S_OK;
+        const TCoilSpec* coil = FindCoil(WideToUtf8(name));
+        if (!coil)
+            return Fail(E_INVALIDARG, L"Unknown coil model \"" + std::wstring(name) + L"\"");
+        FCoil = coil;
+        FModelName = std::wstring(name);
+        return S_OK;
+    }
+    HRESULT Get_DBi(double* v) override { return Out(v, FIn.DBi); }
+    HRESULT Set_DBi(double v) override { FIn.DBi = v; return S_OK; }
+    HRESULT Get_WBi(double* v) override { return Out(v, FIn.WBi); }
+    HRESULT Set_WBi(double v) override { FIn.WBi = v; return S_OK; }
+    HRESULT Get_Qai(double* v) override { return Out(v, FOut.Qai); }
+    HRESULT Reserved1() override { return E_NOTIMPL; }
+    HRESULT Get_Vfi(double* v) override { return Out(v, FIn.Vfi); }
+    HRESULT Set_Vfi(double v) override { FIn.Vfi = v; return S_OK; }
+    HRESULT Get_te(double* v) override { return Out(v, FIn.te); }
+    HRESULT Set_te(double v) override { FIn.te = v; return S_OK; }
+    HRESULT Get_ma(double* v) override { return Out(v, FOut.ma); }
+    HRESULT Reserved2() override { return E_NOTIMPL; }
+    HRESULT Calculate(double* v) override
+    {
+        Rate();
+        if (v)
+            *v = FOut.Qt;
+        return S_OK;
+    }
+    HRESULT Get_Qs(double* v) override { return Out(v, FOut.Qs); }
+    HRESULT Get_Qt(double* v) override { return Out(v, FOut.Qt); }
+    HRESULT Get_DBo(double* v) override { return Out(v, FOut.DBo); }
+    HRESULT Get_WBo(double* v) override { return Out(v, FOut.WBo); }
+    HRESULT Get_CalcError(std::int32_t* v) override
+    {
+        if (!v)
+            return Fail(E_POINTER, L"No place for the calculation error");
+        *v = FCalcError;
+        return S_OK;
+    }
+
+private:
+    ~TSimKoruCoil() = default;
+
+    void Rate() { FCalcError = RateCoil(*FCoil, FIn, FOut); }
+    HRESULT Out(double* dest, double value)
+    {
+        if (!dest)
+            return Fail(E_POINTER, L"No place for the value");
+        *dest = value;
+        return S_OK;
+    }
+    HRESULT Fail(HRESULT hr, std::wstring description)
+    {
+        FLastError = std::move(description);
+        return hr;
+    }
+
+    std::atomic<ULONG> FRefs{1};
+    const TCoilSpec* FCoil;
+    std::wstring FModelName = Utf8ToWide(FCoil->Name);
+    TCoilInputs FIn{2.5, 27.0, 19.0, 5.0};
+    TCoilResults FOut{};
+    std::int32_t FCalcError = 0;
+    std::wstring FLastError;
+};
+
+class TSimFactory final : public IClassFactory {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *ppv = static_cast<IClassFactory*>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    // One static factory for the process, as servers usually keep theirs.
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        auto* coil = new (std::nothrow) TSimKoruCoil;
+        if (!coil)
+            return E_OUTOFMEMORY;
+        const HRESULT hr = coil->QueryInterface(riid, ppv);
+        coil->Release();
+        return hr;
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+} // namespace
+
+const CLSID& SimEngineClassId()
+{
+    static const CLSID id = [] {
+        CLSID g{};
+        ParseGuid(KORU_SIM_CLSID, g);
+        return g;
+    }();
+    return id;
+}
+
+HRESULT SimEngineGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    *ppv = nullptr;
+    if (!(clsid == SimEngineClassId()))
+        return CLASS_E_CLASSNOTAVAILABLE;
+    static TSimFactory factory;
+    return factory.QueryInterface(riid, ppv);
+}

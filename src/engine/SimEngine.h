@@ -1,0 +1,9 @@
+#pragma once
+// The simulated coil-rating engine as a COM object: built into the program, and also served by
+// the shared library koru_sim_engine through its DllGetClassObject.
+#include "engine/Koru_TLB.h"
+
+HRESULT SimEngineGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
+
+// The simulated engine's class identifier as a GUID.
+const CLSID& SimEngineClassId();

@@ -1,0 +1,62 @@
+#pragma once
+// Where a sweep's lines go: a file created anew for each run, or an open stream such as stdout.
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A results file that cannot be created, written or closed.
+class EInOutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TResultsSink {
+public:
+    virtual ~TResultsSink() = default;
+    virtual void Open() = 0;
+    virtual void Write(std::string_view bytes) = 0;
+    // Flushes and closes; a failure here is a failure of the run.
+    virtual void Close() = 0;
+    // Closes after a failure without raising; keeps what was written.
+    virtual void Abandon() noexcept = 0;
+};
+
+// A file on disk, written through a large buffer.
+class TResultsFile final : public TResultsSink {
+public:
+    explicit TResultsFile(std::string path);
+    ~TResultsFile() override;
+    void Open() override;
+    void Write(std::string_view bytes) override;
+    void Close() override;
+    void Abandon() noexcept override;
+    const std::string& Path() const { return FPath; }
+
+private:
+    void Flush();
+
+    std::string FPath;
+    int FFd = -1;
+    std::vector<char> FBuffer;
+    std::size_t FUsed = 0;
+};
+
+// An already open stream (standard output); Close flushes it but leaves it open.
+class TResultsStream final : public TResultsSink {
+public:
+    explicit TResultsStream(std::FILE* stream, std::string name) : FStream(stream), FName(std::move(name)) {}
+    void Open() override {}
+    void Write(std::string_view bytes) override;
+    void Close() override;
+    void Abandon() noexcept override;
+
+private:
+    std::FILE* FStream;
+    std::string FName;
+};
+
+// The results file's name: the folder, then the data file name with its extension made ".csv"
+// (the part from the last "." of the last path component on is replaced, else ".csv" appended).
+std::string ResultsFileName(const std::string& programFolder, const std::string& dataFileName);

@@ -1,0 +1,130 @@
+// koru-sweep as a user runs it: arguments, files and exit codes.
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct TResult {
+    int Exit;
+    std::string Out, Err;
+};
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct KoruSweep : testing::Test {
+    TTempDir Dir;
+
+    TResult Run(const std::string& args)
+    {
+        const std::string command = "cd '" + Dir.Path().string() + "' && '" KORU_BIN_DIR "/koru-sweep' " + args +
+                                    " >out.txt 2>err.txt";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(Dir / "out.txt"), Slurp(Dir / "err.txt")};
+    }
+    std::vector<std::string> Lines(const std::string& file)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Slurp(Dir / file));
+        for (std::string line; std::getline(in, line);) {
+            EXPECT_TRUE(!line.empty() && line.back() == '\r') << "line without CR LF: " << line;
+            lines.push_back(line.substr(0, line.size() - 1));
+        }
+        return lines;
+    }
+};
+
+TEST_F(KoruSweep, DefaultsWriteAirVelocityAlone)
+{
+    const TResult r = Run("");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const auto lines = Lines("Results.csv");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo, WBo");
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(lines[i].substr(lines[i].find(", ", lines[i].find(", ") + 2) + 2, 4), std::to_string(i + 1) + ".00");
+    EXPECT_NE(r.Err.find("Ready... (4 Points)"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("Results.csv"), std::string::npos) << r.Err;
+}
+
+TEST_F(KoruSweep, VaryGivesNestingOrderAndStdout)
+{
+    const TResult r = Run("--vary vf=2:5:4 --vary 'Dry Bulb On=25:35:5' -o -");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    std::istringstream in(r.Out);
+    std::string line;
+    std::getline(in, line);
+    int n = 0;
+    for (; std::getline(in, line); ++n) {
+        // Vfi and DBi are the third and fourth columns.
+        std::istringstream row(line);
+        std::string ma, qai, vfi, dbi;
+        std::getline(row, ma, ',');
+        std::getline(row, qai, ',');
+        std::getline(row, vfi, ',');
+        std::getline(row, dbi, ',');
+        const double expectedVf = 2 + n / 5 * 1.0, expectedDb = 25 + 2.5 * (n % 5);
+        EXPECT_DOUBLE_EQ(std::stod(vfi), expectedVf) << line;
+        EXPECT_DOUBLE_EQ(std::stod(dbi), expectedDb) << line;
+    }
+    EXPECT_EQ(n, 20);
+}
+
+TEST_F(KoruSweep, BadArgumentsExit2)
+{
+    const char* cases[] = {"--vary", "--vary xx=1:2:3", "--vary vf=1:2", "--vary vf=a:2:3", "--vary vf=1:2:0",
+                           "--vary vf=1:2:3 --vary VF=1:2:3", "--bogus", "-o ''", "--vary vf=1:2:3:4"};
+    for (const char* args : cases) {
+        const TResult r = Run(args);
+        EXPECT_EQ(r.Exit, 2) << args;
+        EXPECT_NE(r.Err.find("koru-sweep: "), std::string::npos) << args;
+    }
+}
+
+TEST_F(KoruSweep, FailuresExit3WithTheirText)
+{
+    std::filesystem::create_directory(Dir / "taken");
+    TResult r = Run("-o taken");
+    EXPECT_EQ(r.Exit, 3);
+    EXPECT_NE(r.Err.find("Data file or connection error..."), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("Is a directory"), std::string::npos) << r.Err;
+
+    r = Run("--model 'No Such Coil'");
+    EXPECT_EQ(r.Exit, 3);
+    EXPECT_NE(r.Err.find("Unknown coil model \"No Such Coil\""), std::string::npos) << r.Err;
+
+    r = Run("--engine /nonexistent/engine.so");
+    EXPECT_EQ(r.Exit, 3);
+    EXPECT_NE(r.Err.find(", ClassID: {"), std::string::npos) << r.Err;
+}
+
+TEST_F(KoruSweep, CalculationErrorExits1)
+{
+    // A wet bulb above the dry bulb has no physical meaning: every line is still written.
+    const TResult r = Run("--vary wbi=20:30:3 --vary dbi=25:25:1");
+    EXPECT_EQ(r.Exit, 1) << r.Err;
+    EXPECT_NE(r.Err.find("Calculation error..."), std::string::npos) << r.Err;
+    EXPECT_EQ(Lines("Results.csv").size(), 4u);
+}
+
+TEST_F(KoruSweep, EngineLibrary)
+{
+    const TResult r = Run("--engine '" KORU_LIB_DIR "/libkoru_sim_engine.so' -o lib.csv");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    ASSERT_EQ(Run("-o builtin.csv").Exit, 0);
+    EXPECT_EQ(Slurp(Dir / "lib.csv"), Slurp(Dir / "builtin.csv"));
+}
+
+} // namespace
