@@ -1,0 +1,67 @@
+#pragma once
+// Rating of a direct-expansion cooling coil: effectiveness–NTU for the dry coil, Braun's
+// enthalpy-based effectiveness for the wet coil, refrigerant evaporating at the suction temperature.
+// Units: face velocity m/s, temperatures °C, mass flow kg/s of dry air, volume flow m³/s,
+// capacities kW, conductances kW/K.
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TCoilSpec {
+    std::string Name;
+    double FaceArea; // m²
+    int Rows;
+    double UAAir;    // air-side conductance at VfRef, kW/K
+    double VfRef;    // m/s
+    double UARef;    // refrigerant side and tube wall, kW/K
+};
+
+// A small catalogue of models; the first entry is the default.
+const std::vector<TCoilSpec>& CoilCatalogue();
+
+// Exact, case-sensitive name match; nullptr when there is no such model.
+const TCoilSpec* FindCoil(std::string_view name);
+
+struct TCoilInputs {
+    double Vfi; // face velocity
+    double DBi; // entering dry bulb
+    double WBi; // entering wet bulb
+    double te;  // suction (evaporating) temperature
+};
+
+struct TCoilResults {
+    double ma;  // dry-air mass flow
+    double Qai; // entering volume flow
+    double Qt;  // total capacity
+    double Qs;  // sensible capacity
+    double DBo; // leaving dry bulb
+    double WBo; // leaving wet bulb
+    bool Wet;   // the coil condenses moisture
+};
+
+// Codes that RateCoil returns; 0 is success.
+enum TCoilError : int {
+    ceNone = 0,
+    ceBadCoil,          // the model's data are not usable
+    ceNotFinite,        // an input is NaN or infinite
+    ceFaceVelocity,     // not above 0, or outside the rated range
+    ceTemperature,      // a temperature outside the rated range
+    ceWetBulbAboveDry,  // wet bulb above dry bulb
+    ceWetBulbTooLow,    // wet bulb below that of perfectly dry air
+    ceNothingToCool,    // suction not below the entering dry bulb
+    ceNumeric,          // the calculation gave no finite result
+};
+
+// Range of inputs the model is meant for; outside it RateCoil reports an error.
+constexpr double CoilMinFaceVelocity = 0.05; // m/s
+constexpr double CoilMaxFaceVelocity = 20.0; // m/s
+constexpr double CoilMinTemperature = -60.0; // °C
+constexpr double CoilMaxTemperature = 90.0;  // °C
+
+// A sentence that explains a code of RateCoil.
+std::string_view CoilErrorText(int code);
+
+// Rates the coil at the inputs. Returns 0 on success; otherwise a TCoilError, with every output
+// finite: flows and capacities 0, leaving temperatures the entering ones (0 where those are not
+// finite). Never throws and never allocates.
+int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out);

@@ -1,0 +1,3 @@
+koru_add_test(test_engine_sim
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PsychroTest.cpp ${CMAKE_CURRENT_LIST_DIR}/CoilRatingTest.cpp
+  LIBS koru_core)
