@@ -1,0 +1,5 @@
+list(APPEND KORU_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/TxVerInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VerInfoBlock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VerInfoFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VerInfoWriter.cpp)
