@@ -1,0 +1,4 @@
+list(APPEND KORU_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/TxConv.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TxUnitTables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UnitsListing.cpp)
