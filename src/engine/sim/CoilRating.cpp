@@ -83,6 +83,9 @@ const TCoilSpec* FindCoil(std::string_view name)
 
 std::string_view CoilErrorText(int code)
 {
+    static_assert(CoilMinFaceVelocity == 0.05 && CoilMaxFaceVelocity == 20.0 && CoilMinTemperature == -60.0 &&
+                      CoilMaxTemperature == 90.0,
+                  "the texts below quote the rated range");
     switch (code) {
     case ceNone: return "The coil was rated.";
     case ceBadCoil: return "The coil model's face area and conductances must be above 0.";

@@ -93,6 +93,17 @@ void CheckBelowBoiling(double t, double p, const char* what)
                             Num(p) + " Pa");
 }
 
+double BoilingPoint(double p)
+{
+    const double lnP = std::log(p);
+    return SolveIncreasing(
+        [lnP](double t) {
+            const TLnPws ln = LnSatPressure(t);
+            return TValueSlope{ln.Value - lnP, ln.Slope};
+        },
+        MinTemperature, MaxTemperature, 100.0, 1e-9);
+}
+
 void CheckHumRatio(double w)
 {
     CheckFinite(w, "The humidity ratio");
@@ -248,15 +259,8 @@ double SatTemperature(double h, double p)
 {
     CheckFinite(h, "The enthalpy");
     CheckPressure(p);
-    // Highest temperature at which saturated air exists at this pressure, within the range.
-    double top = MaxTemperature;
-    if (Raw::SatPressure(top) >= p)
-        top = SolveIncreasing(
-            [p](double t) {
-                const TLnPws ln = LnSatPressure(t);
-                return TValueSlope{ln.Value - std::log(p), ln.Slope};
-            },
-            MinTemperature, MaxTemperature, MaxTemperature, 1e-9) - 1e-6;
+    // Saturated air exists only below the boiling point.
+    const double top = Raw::SatPressure(MaxTemperature) < p ? MaxTemperature : BoilingPoint(p) - 1e-6;
     if (h < Raw::SatEnthalpy(MinTemperature, p) || h > Raw::SatEnthalpy(top, p))
         throw EPsychroError("No saturated air at " + Num(p) + " Pa has the enthalpy " + Num(h) + " kJ/kg");
     return Raw::SatTemperature(h, p, MinTemperature, top, top);

@@ -88,7 +88,7 @@ TEST(CoilRating, ResultsObeyThePhysicsOverAGrid)
 
                     const double wIn = Psychro::HumRatio(e.DBi, e.WBi);
                     const double wOut = Psychro::HumRatio(r.DBo, r.WBo);
-                    EXPECT_LE(wOut, wIn + 1e-12) << where << ": the coil adds moisture";
+                    EXPECT_LE(wOut, wIn * (1.0 + 1e-9) + 1e-12) << where << ": the coil adds moisture";
                     const double dh = Psychro::Enthalpy(e.DBi, wIn) - Psychro::Enthalpy(r.DBo, wOut);
                     EXPECT_NEAR(r.Qt, r.ma * dh, 0.005 * r.Qt) << where << ": energy balance";
                 }

@@ -1,0 +1,4 @@
+if(benchmark_FOUND)
+  add_executable(bench_engine ${CMAKE_CURRENT_LIST_DIR}/engine/RateCoilBench.cpp)
+  target_link_libraries(bench_engine PRIVATE koru_core benchmark::benchmark_main koru_warnings)
+endif()
