@@ -129,7 +129,7 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
     // Wet coil (Braun): enthalpy drives the heat flow. The saturation slope depends on the
     // surface temperature that it yields, so it is refined until it settles.
     const double hte = SatEnthalpy(te, P);
-    double qWet = 0.0, ts = te, hs = hte;
+    double qWet = 0.0, ts = te;
     if (h1 > hte) {
         const double t0 = te + 0.5 * std::max(in.WBi - te, 0.0);
         double slope = SatSlope(te, hte, t0, SatEnthalpy(t0, P));
@@ -137,7 +137,9 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
         for (int i = 0; i < 20; ++i) {
             const double uaWet = 1.0 / (cp / uaAir + slope / uaRef); // kg/s
             dh = (h1 - hte) * -std::expm1(-uaWet / ma);
-            hs = h1 - dh / epsAir; // effective surface: the air side alone brings the air from h1 to h1 - dh
+            // Effective surface: the saturated state towards which the air side alone, at its own
+            // effectiveness, takes the air from h1 to h1 - dh.
+            const double hs = h1 - dh / epsAir;
             ts = SatTemperature(hs, P, te, t1, i == 0 ? t0 : ts);
             const double next = SatSlope(te, hte, ts, hs);
             const bool settled = std::abs(next - slope) <= 1e-8 * slope;
@@ -149,7 +151,7 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
     }
 
     // A coil partly wet is rated as wholly dry or wholly wet, whichever removes more heat: Braun
-    // showed that this stays within a few per cent of a split-surface analysis, and unlike a
+    // and colleagues found this close to a split dry/wet surface analysis, and unlike a
     // switch on the surface temperature it gives a capacity continuous in every input, so the
     // sweeps show no steps. Wet only counts where the surface is below the entering dew point.
     double t2, w2, h2;
