@@ -3,3 +3,12 @@ koru_add_test(support_verinfo_tests
   LIBS koru_core)
 # The tests read the version block of the program's own executable.
 add_dependencies(support_verinfo_tests koru-sweep)
+
+if(KORU_BUILD_GUI)
+  koru_add_test(support_settings_tests QT
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/RegistryIniTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MakerInfoTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/EngineRegistryTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FormPlacementTest.cpp
+    LIBS koru_widgets)
+  # Engine creation is tested against the simulated engine served from its shared library.
+  add_dependencies(support_settings_tests koru_sim_engine)
+endif()
