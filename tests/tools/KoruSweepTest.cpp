@@ -1,10 +1,12 @@
 // koru-sweep as a user runs it: arguments, files and exit codes.
 #include "TempDir.h"
+#include "units/UnitsListing.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -125,6 +127,18 @@ TEST_F(KoruSweep, EngineLibrary)
     ASSERT_EQ(r.Exit, 0) << r.Err;
     ASSERT_EQ(Run("-o builtin.csv").Exit, 0);
     EXPECT_EQ(Slurp(Dir / "lib.csv"), Slurp(Dir / "builtin.csv"));
+}
+
+TEST_F(KoruSweep, ListUnits)
+{
+    const TResult r = Run("--list-units");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    std::ostringstream expected;
+    WriteUnitsListing(expected);
+    EXPECT_EQ(r.Out, expected.str());
+    std::istringstream in(r.Out);
+    for (std::string line; std::getline(in, line);)
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 8) << line;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "sweep/LoopVariables.h"
 #include "sweep/ResultsFile.h"
 #include "sweep/SweepRun.h"
+#include "units/UnitsListing.h"
 
 #include <unistd.h>
 
@@ -38,6 +39,7 @@ const char* const Usage =
     "  --model NAME                 select the engine's coil model\n"
     "  --engine LIBRARY             use the engine served by this shared library\n"
     "  -o FILE                      results file (default Results.csv; - for standard output)\n"
+    "  --list-units                 list every engineering unit the program offers and stop\n"
     "  --help                       show this text\n"
     "  --version                    show the version\n"
     "\n"
@@ -130,6 +132,14 @@ TOptions ParseArguments(int argc, char** argv, bool& exitNow)
         if (arg == "--version") {
             std::printf("koru-sweep (KoruControl) %s\n", KORU_VERSION);
             exitNow = true;
+            return options;
+        }
+        if (arg == "--list-units") {
+            WriteUnitsListing(std::cout);
+            std::cout.flush();
+            exitNow = true;
+            if (!std::cout)
+                throw std::runtime_error("cannot write the listing to standard output");
             return options;
         }
         if (arg == "--vary") {
