@@ -31,7 +31,8 @@ struct KoruSweep : testing::Test {
 
     TResult Run(const std::string& args)
     {
-        const std::string command = "cd '" + Dir.Path().string() + "' && '" KORU_BIN_DIR "/koru-sweep' " + args +
+        const std::string command = "cd '" + Dir.Path().string() + "' && XDG_CONFIG_HOME='" + (Dir / "config") +
+                                    "' '" KORU_BIN_DIR "/koru-sweep' " + args +
                                     " >out.txt 2>err.txt";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(Dir / "out.txt"), Slurp(Dir / "err.txt")};
@@ -127,6 +128,25 @@ TEST_F(KoruSweep, EngineLibrary)
     ASSERT_EQ(r.Exit, 0) << r.Err;
     ASSERT_EQ(Run("-o builtin.csv").Exit, 0);
     EXPECT_EQ(Slurp(Dir / "lib.csv"), Slurp(Dir / "builtin.csv"));
+}
+
+TEST_F(KoruSweep, RegisteredEngineIsFoundUntilUnregistered)
+{
+    TResult r = Run("--register-engine /nonexistent/libengine.so");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    r = Run("");
+    EXPECT_EQ(r.Exit, 3);
+    EXPECT_NE(r.Err.find("/nonexistent/libengine.so"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find(", ClassID: {"), std::string::npos) << r.Err;
+
+    ASSERT_EQ(Run("--register-engine '" KORU_LIB_DIR "/libkoru_sim_engine.so'").Exit, 0);
+    r = Run("-o registered.csv");
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+
+    ASSERT_EQ(Run("--unregister-engine").Exit, 0);
+    r = Run("-o builtin.csv");
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(Slurp(Dir / "registered.csv"), Slurp(Dir / "builtin.csv"));
 }
 
 TEST_F(KoruSweep, ListUnits)

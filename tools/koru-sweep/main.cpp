@@ -8,6 +8,10 @@
 #include "sweep/SweepRun.h"
 #include "units/UnitsListing.h"
 
+#ifdef KORU_WITH_SETTINGS
+#include "support/EngineRegistry.h"
+#endif
+
 #include <unistd.h>
 
 #include <charconv>
@@ -38,6 +42,11 @@ const char* const Usage =
     "                               Without --vary: Air Velocity from 2 to 5 m/s, 4 values.\n"
     "  --model NAME                 select the engine's coil model\n"
     "  --engine LIBRARY             use the engine served by this shared library\n"
+#ifdef KORU_WITH_SETTINGS
+    "  --register-engine LIBRARY    register LIBRARY as the engine the program creates, for\n"
+    "                               this user, and stop\n"
+    "  --unregister-engine          remove that registration and stop\n"
+#endif
     "  -o FILE                      results file (default Results.csv; - for standard output)\n"
     "  --list-units                 list every engineering unit the program offers and stop\n"
     "  --help                       show this text\n"
@@ -142,6 +151,27 @@ TOptions ParseArguments(int argc, char** argv, bool& exitNow)
                 throw std::runtime_error("cannot write the listing to standard output");
             return options;
         }
+#ifdef KORU_WITH_SETTINGS
+        if (arg == "--register-engine") {
+            const QString library = QString::fromLocal8Bit(value(i, "--register-engine").c_str());
+            try {
+                RegisterEngine(QString::fromStdString(KoruEngineClassId()), library);
+            } catch (const std::invalid_argument& e) {
+                throw TUsageError(std::string("--register-engine: ") + e.what());
+            }
+            std::fprintf(stderr, "Registered %s for class %s\n",
+                         RegisteredEngine(QString::fromStdString(KoruEngineClassId())).toLocal8Bit().constData(),
+                         KoruEngineClassId().c_str());
+            exitNow = true;
+            return options;
+        }
+        if (arg == "--unregister-engine") {
+            UnregisterEngine(QString::fromStdString(KoruEngineClassId()));
+            std::fprintf(stderr, "No engine library registered for class %s now\n", KoruEngineClassId().c_str());
+            exitNow = true;
+            return options;
+        }
+#endif
         if (arg == "--vary") {
             options.Vary.push_back(ParseVary(value(i, "--vary")));
         } else if (arg.starts_with("--vary=")) {
@@ -292,6 +322,9 @@ int Run(const TOptions& options)
 int main(int argc, char** argv)
 {
     try {
+#ifdef KORU_WITH_SETTINGS
+        InstallEngineLookup();
+#endif
         bool exitNow = false;
         const TOptions options = ParseArguments(argc, argv, exitNow);
         if (exitNow)
