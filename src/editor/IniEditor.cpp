@@ -1,0 +1,270 @@
+#include "editor/IniEditor.h"
+
+#include <Qsci/qscilexerproperties.h>
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QMimeData>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+enum { mgLineNumbers = 0, mgSymbols = 1 };
+
+// The designed fonts are Windows fonts; Debian has them only where the user installed them.
+QString InstalledFamily(std::initializer_list<const char*> wanted)
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const char* family : wanted)
+        if (installed.contains(QLatin1String(family), Qt::CaseInsensitive))
+            return QLatin1String(family);
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+}
+
+QStringList LocalFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (data && data->hasUrls())
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+    return files;
+}
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    // Plain ASCII is the common case (results files) and needs no decoding pass.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+        return true;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString ignored = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+QsciScintilla::EolMode EolModeOf(const QByteArray& bytes, QsciScintilla::EolMode fallback)
+{
+    const qsizetype lf = bytes.indexOf('\n');
+    if (lf > 0 && bytes.at(lf - 1) == '\r')
+        return QsciScintilla::EolWindows;
+    if (lf >= 0)
+        return QsciScintilla::EolUnix;
+    return bytes.contains('\r') ? QsciScintilla::EolMac : fallback;
+}
+
+} // namespace
+
+TIniEditor::TIniEditor(QWidget* parent) : QsciScintilla(parent), FLexer(new QsciLexerProperties(this))
+{
+    setObjectName(QStringLiteral("SynEdit1"));
+    setFrameStyle(QFrame::NoFrame);
+    setUtf8(true);
+    SetUpFonts();
+    FLexer->setColor(QColor(0x00, 0x00, 0x40), QsciLexerProperties::Section);
+    FLexer->setColor(QColor(0x80, 0x40, 0x40), QsciLexerProperties::Key);
+    setLexer(FLexer);
+
+    setAutoIndent(true);
+    setIndentationsUseTabs(false);
+    setTabWidth(8);
+    SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, SCVS_RECTANGULARSELECTION | SCVS_USERACCESSIBLE);
+    SendScintilla(SCI_SETRECTANGULARSELECTIONMODIFIER, SCMOD_ALT);
+
+    SetUpGutter();
+    SetUpBookmarkKeys();
+    connect(this, &QsciScintilla::linesChanged, this, [this] {
+        if (FLineNumbers)
+            UpdateLineNumberWidth();
+    });
+}
+
+void TIniEditor::SetUpFonts()
+{
+    QFont text(InstalledFamily({"Courier New", "DejaVu Sans Mono"}));
+    text.setPointSize(10);
+    text.setStyleHint(QFont::Monospace);
+    FLexer->setDefaultFont(text);
+    for (int style = QsciLexerProperties::Default; style <= QsciLexerProperties::Key; ++style) {
+        QFont font = text;
+        font.setBold(FLexer->defaultFont(style).bold());
+        font.setItalic(FLexer->defaultFont(style).italic());
+        FLexer->setFont(font, style);
+    }
+
+    QFont gutter(InstalledFamily({"Terminal", "DejaVu Sans Mono"}));
+    gutter.setPointSize(8);
+    setMarginsFont(gutter);
+}
+
+void TIniEditor::SetUpGutter()
+{
+    setMarginLineNumbers(mgLineNumbers, true);
+    setMarginWidth(mgLineNumbers, 0);
+    setMarginType(mgSymbols, SymbolMargin);
+    setMarginWidth(mgSymbols, 16);
+    setMarginWidth(2, 0);
+    setMarginSensitivity(mgLineNumbers, true);
+    setMarginSensitivity(mgSymbols, true);
+
+    for (int n = mkBookmark0; n <= mkBookmark9; ++n) {
+        markerDefine(static_cast<char>('0' + n), n);
+        setMarkerForegroundColor(Qt::white, n);
+        setMarkerBackgroundColor(QColor(0x00, 0x00, 0x80), n);
+    }
+    markerDefine(Circle, mkMark);
+    setMarkerForegroundColor(QColor(0x80, 0x00, 0x00), mkMark);
+    setMarkerBackgroundColor(QColor(0xff, 0x40, 0x40), mkMark);
+}
+
+void TIniEditor::SetUpBookmarkKeys()
+{
+    // The classic bookmark keys: Ctrl+Shift+digit sets or removes, Ctrl+digit jumps.
+    for (int n = mkBookmark0; n <= mkBookmark9; ++n) {
+        auto* toggle = new QAction(this);
+        toggle->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key(Qt::Key_0 + n)));
+        toggle->setShortcutContext(Qt::WidgetShortcut);
+        connect(toggle, &QAction::triggered, this, [this, n] { ToggleBookmark(n); });
+        addAction(toggle);
+
+        auto* go = new QAction(this);
+        go->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + n)));
+        go->setShortcutContext(Qt::WidgetShortcut);
+        connect(go, &QAction::triggered, this, [this, n] { GotoBookmark(n); });
+        addAction(go);
+    }
+}
+
+void TIniEditor::SetBytes(const QByteArray& bytes)
+{
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0);
+    SendScintilla(SCI_CLEARALL);
+    markerDeleteAll();
+    // Bytes that are not UTF-8 are shown as 8-bit text and written back unchanged.
+    setUtf8(IsValidUtf8(bytes));
+    setEolMode(EolModeOf(bytes, eolMode()));
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + 1));
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    SendScintilla(SCI_GOTOPOS, 0);
+}
+
+QByteArray TIniEditor::Bytes() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    const auto* text = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return QByteArray(text, length);
+}
+
+void TIniEditor::ClearAll()
+{
+    SendScintilla(SCI_CLEARALL);
+    markerDeleteAll();
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+}
+
+int TIniEditor::LineCount() const
+{
+    const long length = SendScintilla(SCI_GETLENGTH);
+    if (length == 0)
+        return 0;
+    const int lines = static_cast<int>(SendScintilla(SCI_GETLINECOUNT));
+    const char last = static_cast<char>(SendScintilla(SCI_GETCHARAT, length - 1));
+    return last == '\n' || last == '\r' ? lines - 1 : lines;
+}
+
+void TIniEditor::SetLineNumbersShown(bool shown)
+{
+    FLineNumbers = shown;
+    if (shown)
+        UpdateLineNumberWidth();
+    else
+        setMarginWidth(mgLineNumbers, 0);
+}
+
+void TIniEditor::UpdateLineNumberWidth()
+{
+    const int digits = std::max(3, static_cast<int>(QString::number(lines()).size()));
+    setMarginWidth(mgLineNumbers, QString(digits + 1, QLatin1Char('9')));
+}
+
+QColor TIniEditor::Background() const
+{
+    const long bgr = SendScintilla(SCI_STYLEGETBACK, static_cast<unsigned long>(STYLE_DEFAULT));
+    return QColor(bgr & 0xff, (bgr >> 8) & 0xff, (bgr >> 16) & 0xff);
+}
+
+void TIniEditor::SetBackground(const QColor& color)
+{
+    FLexer->setDefaultPaper(color);
+    FLexer->setPaper(color, -1);
+}
+
+void TIniEditor::ToggleBookmark(int n)
+{
+    int line = 0;
+    int index = 0;
+    getCursorPosition(&line, &index);
+    if (markersAtLine(line) & (1u << n)) {
+        markerDelete(line, n);
+        return;
+    }
+    markerDeleteAll(n);
+    markerAdd(line, n);
+}
+
+void TIniEditor::GotoBookmark(int n)
+{
+    const int line = BookmarkLine(n);
+    if (line < 0)
+        return;
+    setCursorPosition(line, 0);
+    ensureLineVisible(line);
+}
+
+int TIniEditor::BookmarkLine(int n) const
+{
+    return static_cast<int>(SendScintilla(SCI_MARKERNEXT, 0L, static_cast<long>(1u << n)));
+}
+
+void TIniEditor::ClearMarks(int line)
+{
+    const unsigned marks = markersAtLine(line);
+    for (int n = mkMark; n < 32; ++n)
+        if (marks & (1u << n))
+            markerDelete(line, n);
+}
+
+void TIniEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        QsciScintilla::dragEnterEvent(event);
+}
+
+void TIniEditor::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        QsciScintilla::dragMoveEvent(event);
+}
+
+void TIniEditor::dropEvent(QDropEvent* event)
+{
+    const QStringList files = LocalFiles(event->mimeData());
+    if (files.isEmpty()) {
+        QsciScintilla::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    emit FilesDropped(files);
+}

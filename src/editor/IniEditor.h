@@ -1,0 +1,62 @@
+#pragma once
+// The editor control of the editor window: QScintilla with the INI highlighter, the gutter with
+// bookmarks and marks, and the options, fonts and colours the window uses.
+#include <Qsci/qsciscintilla.h>
+
+#include <QByteArray>
+#include <QStringList>
+
+class QsciLexerProperties;
+
+class TIniEditor : public QsciScintilla {
+    Q_OBJECT
+public:
+    // Marker numbers: bookmarks 0 to 9 (shown with their digit), then plain marks.
+    enum { mkBookmark0 = 0, mkBookmark9 = 9, mkMark = 10 };
+
+    explicit TIniEditor(QWidget* parent = nullptr);
+
+    QsciLexerProperties* Lexer() const { return FLexer; }
+
+    // Replaces the whole text with the bytes of a file, kept exactly as they are so that a save
+    // writes back what was read. Leaves no undo history and no marks.
+    void SetBytes(const QByteArray& bytes);
+    QByteArray Bytes() const;
+    // Clears the text, the marks and bookmarks, and the undo and redo history.
+    void ClearAll();
+
+    // Lines as a line list counts them: none for an empty text, and a final line break does not
+    // start another line.
+    int LineCount() const;
+
+    bool LineNumbersShown() const { return FLineNumbers; }
+    void SetLineNumbersShown(bool shown);
+
+    QColor Background() const;
+    void SetBackground(const QColor& color);
+
+    // Sets bookmark n on the caret's line, or removes it when it already stands there.
+    void ToggleBookmark(int n);
+    void GotoBookmark(int n);
+    // The line of bookmark n, or -1.
+    int BookmarkLine(int n) const;
+    // Removes the marks of a line that are not bookmarks.
+    void ClearMarks(int line);
+
+signals:
+    void FilesDropped(const QStringList& files);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void SetUpFonts();
+    void SetUpGutter();
+    void SetUpBookmarkKeys();
+    void UpdateLineNumberWidth();
+
+    QsciLexerProperties* FLexer;
+    bool FLineNumbers = false;
+};

@@ -1,0 +1,355 @@
+#include "editor/TxIniPad.h"
+
+#include "editor/EditorPrint.h"
+#include "editor/FindDialogs.h"
+#include "editor/IniEditor.h"
+#include "editor/MacroRecorder.h"
+#include "support/FormPlacement.h"
+#include "support/MakerInfo.h"
+#include "support/TxVerInfo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+
+const QString KFileFilter = QStringLiteral("Text Files (*.ini *.txt)");
+
+int ExecDialog(QDialog& dialog) { return dialog.exec(); }
+
+QString NativeName(const QString& name) { return QDir::toNativeSeparators(name); }
+
+} // namespace
+
+TIniPadForm::TIniPadForm(QWidget* parent)
+    : TIniPadForm(QCoreApplication::arguments().mid(1), ExecDialog, parent)
+{
+}
+
+TIniPadForm::TIniPadForm(const QStringList& parameters, TDialogRunner runDialog, QWidget* parent)
+    : QMainWindow(parent),
+      FEditor(new TIniEditor(this)),
+      FPrint(std::make_unique<TEditorPrint>()),
+      FRunDialog(std::move(runDialog))
+{
+    Q_INIT_RESOURCE(editor);
+    setObjectName(QStringLiteral("IniPadForm"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    setFont(font);
+    setCentralWidget(FEditor);
+    FActions = CreateIniPadActions(this, FEditor);
+
+    FStatePanel = new QLabel(tr("Ready.."), this);
+    FStatePanel->setFixedWidth(120);
+    auto* secondPanel = new QLabel(this);
+    secondPanel->setFixedWidth(50);
+    statusBar()->addWidget(FStatePanel);
+    statusBar()->addWidget(secondPanel);
+
+    FFindDialog = new TFindDialog(this);
+    FFindDialog->setObjectName(QStringLiteral("FindDialog1"));
+    FFindDialog->SetOptions(frDown);
+    FReplaceDialog = new TReplaceDialog(this);
+    FReplaceDialog->setObjectName(QStringLiteral("ReplaceDialog1"));
+    FReplaceDialog->SetOptions(frDown);
+    FMacroRecorder = new TMacroRecorder(FEditor);
+
+    // Designed with a client area of 503 by 334 pixels below the menu; a saved placement wins.
+    resize(503, 334 + menuBar()->sizeHint().height());
+    ConnectFileActions();
+    ConnectViewActions();
+    UpdateEditActions();
+    FormCreate(parameters);
+}
+
+TIniPadForm::~TIniPadForm() = default;
+
+void TIniPadForm::FormCreate(const QStringList& parameters)
+{
+    RestoreFormPlacement(this, false, true);
+    try {
+        setWindowTitle(QString::fromStdString(
+            VersionCaption(QCoreApplication::applicationFilePath().toStdString())));
+    } catch (const std::exception& e) {
+        // The rest of the set-up is skipped, but edits must still count as changes, or closing
+        // the window would throw them away without a question.
+        ShowError(QString::fromStdString(e.what()));
+        connect(FEditor, &TIniEditor::textChanged, this, &TIniPadForm::EditorChange);
+        return;
+    }
+    // A sizable frame is what a QMainWindow has anyway.
+    connect(FEditor, &TIniEditor::textChanged, this, &TIniPadForm::EditorChange);
+    FBrowseAddress = MakerInfo().web;
+    FileName = CommandLineFileName(parameters);
+    LoadFile();
+}
+
+void TIniPadForm::ConnectFileActions()
+{
+    connect(FActions.FileNew1, &QAction::triggered, this, &TIniPadForm::FileNew1Execute);
+    connect(FActions.FileOpen1, &QAction::triggered, this, &TIniPadForm::FileOpen1Execute);
+    connect(FActions.FileSave1, &QAction::triggered, this, &TIniPadForm::FileSave1Execute);
+    connect(FActions.FileSaveAs1, &QAction::triggered, this, &TIniPadForm::FileSaveAs1Execute);
+    connect(FActions.Exit1, &QAction::triggered, this, &TIniPadForm::Exit1Click);
+    connect(FActions.BrowseURL1, &QAction::triggered, this, &TIniPadForm::BrowseURL1Execute);
+    connect(FEditor, &TIniEditor::FilesDropped, this, &TIniPadForm::SynEdit1DropFiles);
+
+    // The editor carries out the edit commands itself; the actions follow what it can do.
+    connect(FActions.EditCut1, &QAction::triggered, FEditor, &TIniEditor::cut);
+    connect(FActions.EditCopy1, &QAction::triggered, FEditor, &TIniEditor::copy);
+    connect(FActions.EditPaste1, &QAction::triggered, FEditor, &TIniEditor::paste);
+    connect(FActions.EditSelectAll1, &QAction::triggered, FEditor, [this] { FEditor->selectAll(); });
+    connect(FActions.EditUndo1, &QAction::triggered, FEditor, &TIniEditor::undo);
+    connect(FEditor, &TIniEditor::copyAvailable, this, &TIniPadForm::UpdateEditActions);
+    connect(FEditor, &TIniEditor::textChanged, this, &TIniPadForm::UpdateEditActions);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
+            &TIniPadForm::UpdateEditActions);
+}
+
+void TIniPadForm::UpdateEditActions()
+{
+    const bool selected = FEditor->hasSelectedText();
+    FActions.EditCut1->setEnabled(selected);
+    FActions.EditCopy1->setEnabled(selected);
+    FActions.EditPaste1->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    FActions.EditUndo1->setEnabled(FEditor->isUndoAvailable());
+}
+
+QString TIniPadForm::CommandLineFileName(const QStringList& parameters)
+{
+    if (parameters.isEmpty())
+        return {};
+    return QDir::cleanPath(QDir::current().absoluteFilePath(parameters.join(QLatin1Char(' '))));
+}
+
+bool TIniPadForm::LoadFile()
+{
+    const QFileInfo info(FileName);
+    if (FileName.isEmpty() || !info.exists() || info.isDir())
+        return true;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(tr("Cannot open file \"%1\". %2").arg(NativeName(FileName), file.errorString()));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        ShowError(tr("Cannot read file \"%1\". %2").arg(NativeName(FileName), file.errorString()));
+        return false;
+    }
+    FIgnoreChanges = true;
+    FEditor->SetBytes(bytes);
+    FIgnoreChanges = false;
+    UpdateEditActions();
+    setWindowTitle(FileName);
+    SetModified(false);
+    return true;
+}
+
+bool TIniPadForm::SaveFile()
+{
+    // The text goes to a new file beside the old one, which is replaced only once everything is
+    // written: a full disk or a refused write leaves the old file as it was.
+    // QSaveFile::commit ignores a failure of the final flush and would swap in a truncated
+    // file, so the flush is checked first.
+    QSaveFile file(FileName);
+    const QByteArray bytes = FEditor->Bytes();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+        !file.commit()) {
+        const QString reason = file.error() == QFileDevice::WriteError || file.error() == QFileDevice::ResourceError
+                                   ? tr("Not all of the text could be written; the disk may be full.")
+                                   : file.errorString();
+        ShowError(tr("Cannot save file \"%1\". %2").arg(NativeName(FileName), reason));
+        return false;
+    }
+    setWindowTitle(FileName);
+    SetModified(false);
+    return true;
+}
+
+void TIniPadForm::SetModified(bool value)
+{
+    FModified = value;
+    FStatePanel->setText(value ? tr("Modified...") : tr("Ready..."));
+}
+
+void TIniPadForm::EditorChange()
+{
+    if (!FIgnoreChanges)
+        SetModified(true);
+}
+
+bool TIniPadForm::QuerySave()
+{
+    if (!FModified)
+        return true;
+    QString name = QFileInfo(FileName).fileName();
+    if (name.isEmpty())
+        name = tr("File");
+    QMessageBox box(QMessageBox::Question, tr("Confirm"), name + tr(" not saved.") + '\n' + tr("Save now?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    switch (RunDialog(box)) {
+    case QMessageBox::Yes:
+        // A save that fails or a Save As that is cancelled keeps the window and its text.
+        return FileSave1Execute();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TIniPadForm::closeEvent(QCloseEvent* event)
+{
+    if (!QuerySave()) {
+        event->ignore();
+        return;
+    }
+    SaveFormPlacement(this);
+    FModalResult = QDialog::Accepted;
+    event->accept();
+    emit Closed();
+}
+
+int TIniPadForm::ShowModal()
+{
+    FModalResult = QDialog::Rejected;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    raise();
+    activateWindow();
+    QEventLoop loop;
+    connect(this, &TIniPadForm::Closed, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::DialogExec);
+    setWindowModality(Qt::NonModal);
+    return FModalResult;
+}
+
+void TIniPadForm::Exit1Click() { close(); }
+
+bool TIniPadForm::FileSave1Execute()
+{
+    if (!FileName.isEmpty())
+        return SaveFile();
+    return FileSaveAs1Execute();
+}
+
+bool TIniPadForm::FileSaveAs1Execute()
+{
+    QFileDialog dialog(this, tr("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(KFileFilter);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    FileSaveAs1BeforeExecute(dialog);
+    if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    return FileSaveAs1Accept(dialog.selectedFiles().constFirst());
+}
+
+void TIniPadForm::FileSaveAs1BeforeExecute(QFileDialog& dialog) const
+{
+    if (FileName.isEmpty())
+        return;
+    dialog.setDirectory(QFileInfo(FileName).absolutePath());
+    dialog.selectFile(FileName);
+}
+
+bool TIniPadForm::FileSaveAs1Accept(const QString& name)
+{
+    const QString previous = FileName;
+    FileName = name;
+    if (SaveFile())
+        return true;
+    FileName = previous;
+    return false;
+}
+
+void TIniPadForm::FileOpen1Execute()
+{
+    if (!QuerySave())
+        return;
+    QFileDialog dialog(this, tr("Open"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A name that does not exist yet may be typed: the next Save creates that file.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(KFileFilter);
+    FileOpen1BeforeExecute(dialog);
+    if (RunDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        FileOpen1Accept(dialog.selectedFiles().constFirst());
+}
+
+void TIniPadForm::FileOpen1BeforeExecute(QFileDialog& dialog) const
+{
+    if (FileName.isEmpty())
+        return;
+    dialog.setDirectory(QFileInfo(FileName).absolutePath());
+    dialog.selectFile(FileName);
+}
+
+void TIniPadForm::FileOpen1Accept(const QString& name) { LoadOtherFile(name); }
+
+void TIniPadForm::SynEdit1DropFiles(const QStringList& files)
+{
+    if (files.isEmpty() || !QuerySave())
+        return;
+    LoadOtherFile(files.constFirst());
+}
+
+void TIniPadForm::LoadOtherFile(const QString& name)
+{
+    // When the file cannot be read the text still belongs to the old name; a Save must not
+    // write it over the file that failed to load.
+    const QString previous = FileName;
+    FileName = name;
+    if (!LoadFile())
+        FileName = previous;
+}
+
+void TIniPadForm::FileNew1Execute()
+{
+    if (!QuerySave())
+        return;
+    FIgnoreChanges = true;
+    FEditor->ClearAll();
+    FIgnoreChanges = false;
+    UpdateEditActions();
+}
+
+void TIniPadForm::BrowseURL1Execute()
+{
+    if (!FBrowseAddress.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromUserInput(FBrowseAddress));
+}
+
+int TIniPadForm::RunDialog(QDialog& dialog) { return FRunDialog(dialog); }
+
+void TIniPadForm::ShowError(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
+                    QMessageBox::Ok, this);
+    RunDialog(box);
+}
+
+void TIniPadForm::ShowMessage(const QString& message, const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon,
+                    title.isEmpty() ? QCoreApplication::applicationName() : title, message,
+                    QMessageBox::Ok, this);
+    RunDialog(box);
+}
+
+QsciPrinter& TIniPadForm::Printer() const { return FPrint->Printer(); }
