@@ -600,6 +600,7 @@ void TxCustomEdit::keyPressEvent(QKeyEvent* e)
         }
         case Qt::Key_Return:
         case Qt::Key_Enter:
+            FCommitFailed = false;
             HandleChar(13);
             if (FCommitFailed && hasFocus()) {
                 e->accept(); // a clamped value keeps the user here, not on a default button

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QPushButton>
 #include <QShortcut>
 
 namespace {
@@ -204,6 +205,38 @@ TEST_F(FmtEditWindowKeys, EscapeInADialogRevertsFirstThenCancels)
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(FmtEditWindowKeys, EnterWithAClampedValueStaysInTheDialog)
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* edit = new TTestEdit(&dialog);
+    auto* ok = new QPushButton("OK", &dialog);
+    layout->addWidget(edit);
+    layout->addWidget(ok);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    edit->SetRangeLo(0);
+    edit->SetRangeHi(10);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    edit->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    Type(edit, "50");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->text(), "10.0");
+    EXPECT_EQ(edit->Failures, 1);
+    EXPECT_TRUE(dialog.isVisible());
+
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    Type(edit, "5");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->text(), "5.0");
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST_F(FmtEditWindowKeys, ReadOnlyIgnoresTypingAndBackspace)
