@@ -182,7 +182,7 @@ void TRegistryIniFile::CheckWritable(const QString& section, const QString& iden
     if (FRoot == rrLocalMachine)
         throw ERegistryIniError("The local machine's settings are read-only.");
     if (!FReadable)
-        throw ERegistryIniError(QStringLiteral("Settings file \"%1\" cannot be read, so nothing is written to it.")
+        throw ERegistryIniError(QStringLiteral("Settings file \"%1\" is damaged or cannot be read, so nothing is written to it.")
                                     .arg(FFileName).toStdString());
     if (HasSeparator(section) || HasSeparator(ident))
         throw ERegistryIniError(QStringLiteral("A settings name may not contain a slash or backslash: \"%1\".")
