@@ -36,7 +36,11 @@ case "${1:-}" in
     install_missing
     configure_and_build
     shift
-    exec "$build_dir/bin/koru-sweep" -o "$build_dir/Results.csv" "$@"
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "No display to show the window on; running the command-line sweep on its defaults instead."
+      exec "$build_dir/bin/koru-sweep" -o "$build_dir/Results.csv" "$@"
+    fi
+    exec "$build_dir/bin/KoruControl" "$@"
     ;;
   test)
     install_missing

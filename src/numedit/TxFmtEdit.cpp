@@ -675,6 +675,8 @@ void TxCustomEdit::focusOutEvent(QFocusEvent* e)
         FVisiting = hasFocus(); // a failed check took the focus back
     }
     QLineEdit::focusOutEvent(e);
+    if (CommitsOn(e->reason()))
+        emit Exit();
 }
 
 void TxCustomEdit::ReportError(const QString& message)

@@ -109,6 +109,10 @@ public:
     // Keeps a display value inside the range, with half a percent of tolerance on a non-zero limit.
     bool ClampToRange(double& value) const;
 
+signals:
+    // The focus has left the edit; the text has been checked, clamped and formatted first.
+    void Exit();
+
 protected:
     // The system beep of a refused character and of the default CheckFailed.
     virtual void Beep();

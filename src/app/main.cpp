@@ -1,0 +1,34 @@
+// KoruControl start-up: maker information, the application, the main window, the hidden editor.
+#include "editor/TxIniPad.h"
+#include "support/EngineRegistry.h"
+#include "support/MakerInfo.h"
+#include "sweep/CtrlMain.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    InitMakerInfo();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("KoruControl"));
+        InstallEngineLookup();
+
+        auto control = std::make_unique<TControlForm>();
+        ControlForm = control.get();
+        auto editor = std::make_unique<TIniPadForm>();
+        IniPadForm = editor.get();
+
+        control->show();
+        result = QApplication::exec();
+
+        IniPadForm = nullptr;
+        editor.reset();
+        control.reset();
+    }
+    DoneMakerInfo();
+    return result;
+}

@@ -1,0 +1,6 @@
+# The program itself. Its file name gives its settings key: Software\Corvane\KoruControl.
+add_executable(KoruControl ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(KoruControl PRIVATE koru_widgets koru_warnings)
+if(COMMAND koru_embed_version_info)
+  koru_embed_version_info(KoruControl)
+endif()

@@ -1,0 +1,309 @@
+#include "sweep/CtrlMain.h"
+
+#include "editor/TxIniPad.h"
+#include "support/FormPlacement.h"
+#include "support/TxVerInfo.h"
+#include "sweep/CurrentPanel.h"
+#include "sweep/EntryKeys.h"
+#include "sweep/ExceptionReport.h"
+#include "sweep/SweepProgress.h"
+#include "sweep/ViewIcon.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolButton>
+
+QString ProgramFolder;
+TControlForm* ControlForm = nullptr;
+TIniPadForm* IniPadForm = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 293;
+constexpr int ClientHeight = 380;
+constexpr int PanelHeight = 188;
+constexpr int StatusHeight = 19;
+constexpr int ListWidth = 137;
+
+// A labeled edit: the edit, with its caption just above it.
+QLineEdit* LabeledEdit(QWidget* parent, const char* name, const QString& caption, QRect place)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(place);
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name) + QLatin1String("Label"));
+    label->setGeometry(place.x(), place.y() - 16, place.width(), 14);
+    label->setBuddy(edit);
+    return edit;
+}
+
+template <class T>
+T* Named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+void UseButtonFace(QWidget* w)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, p.color(QPalette::Button));
+    w->setPalette(p);
+}
+
+} // namespace
+
+TControlForm::TControlForm(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("ControlForm"));
+    setWindowTitle(QStringLiteral("Koru Controller"));
+    CreateControls();
+    FProgress = std::make_unique<TSweepProgress>(this, FStatusText, CoilModelEd, ProgressBar);
+    FRun = std::make_unique<TSweepRun>(*FProgress);
+    // A failure in the creation handler is reported and ends the handler, as for any handler.
+    Guarded(this, [this] { FormCreate(); });
+}
+
+TControlForm::~TControlForm()
+{
+    // FormDestroy: the engine reference goes with the window.
+    FCoil.Release();
+    if (ControlForm == this)
+        ControlForm = nullptr;
+}
+
+void TControlForm::CreateControls()
+{
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    Panel1 = Named(new QWidget(client), "Panel1");
+    Panel1->setGeometry(0, 0, ClientWidth, PanelHeight);
+
+    ConnectBtn = Named(new QPushButton(tr("Connect"), Panel1), "ConnectBtn");
+    ConnectBtn->setGeometry(16, 16, 71, 25);
+    DiscBtn = Named(new QPushButton(tr("Disconnect"), Panel1), "DiscBtn");
+    DiscBtn->setGeometry(92, 16, 71, 25);
+
+    ViewBtn = Named(new QToolButton(Panel1), "ViewBtn");
+    ViewBtn->setGeometry(216, 16, 40, 40);
+    ViewBtn->setFocusPolicy(Qt::NoFocus);
+    ViewBtn->setAutoRaise(true);
+    ViewBtn->setIcon(ViewResultsIcon());
+    ViewBtn->setIconSize(QSize(32, 32));
+    ViewBtn->setToolTip(tr("View results in text editor"));
+
+    CoilModelEd = LabeledEdit(Panel1, "CoilModelEd", tr("Coil Model"), QRect(16, 64, 241, 21));
+    CoilModelEd->setReadOnly(true);
+    UseButtonFace(CoilModelEd);
+
+    LoopBtn = Named(new QPushButton(tr("Loop"), Panel1), "LoopBtn");
+    LoopBtn->setGeometry(16, 117, 65, 25);
+    DataFileNameEd = LabeledEdit(Panel1, "DataFileNameEd", tr("Data File Name (*.csv)"), QRect(96, 119, 161, 21));
+    DataFileNameEd->setText(QStringLiteral("Results"));
+
+    ProgressBar = Named(new QProgressBar(Panel1), "ProgressBar");
+    ProgressBar->setGeometry(16, 154, 240, 12);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setValue(0);
+
+    LoopList = Named(new QListWidget(client), "LoopList");
+    LoopList->setGeometry(0, PanelHeight, ListWidth, ClientHeight - PanelHeight - StatusHeight);
+    LoopList->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    GroupBox1 = Named(new QGroupBox(tr("Current"), client), "GroupBox1");
+    GroupBox1->setGeometry(ListWidth, PanelHeight, ClientWidth - ListWidth, ClientHeight - PanelHeight - StatusHeight);
+    CurrentPanel = new TCurrentPanel(this, GroupBox1);
+
+    StatusBar = Named(new QStatusBar(this), "StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    StatusBar->setFixedHeight(StatusHeight);
+    FStatusText = Named(new QLabel(StatusBar), "StatusText");
+    StatusBar->addWidget(FStatusText, 1);
+    setStatusBar(StatusBar);
+
+    client->setFixedSize(ClientWidth, ClientHeight - StatusHeight);
+    setFixedSize(ClientWidth, ClientHeight);
+    SetTabOrder();
+
+    connect(ConnectBtn, &QPushButton::clicked, this, [this] { Guarded(this, [this] { ConnectBtnClick(); }); });
+    connect(DiscBtn, &QPushButton::clicked, this, [this] { DiscBtnClick(); });
+    connect(ViewBtn, &QToolButton::clicked, this, [this] { Guarded(this, [this] { ViewBtnClick(); }); });
+    connect(LoopBtn, &QPushButton::clicked, this, [this] { Guarded(this, [this] { LoopBtnClick(); }); });
+    connect(LoopList, &QListWidget::currentRowChanged, this, [this] { LoopListClick(); });
+    connect(LoopList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { LoopListClickCheck(item); });
+    qApp->installEventFilter(this);
+}
+
+void TControlForm::SetTabOrder()
+{
+    // Panel1 first, then the list, then the current-variable panel.
+    QWidget* order[] = {ConnectBtn, DiscBtn, CoilModelEd, LoopBtn, DataFileNameEd, LoopList};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    CurrentPanel->SetTabOrderAfter(LoopList);
+}
+
+void TControlForm::FormCreate()
+{
+    RestoreFormPlacement(this, false, true);
+    ProgramFolder = QApplication::applicationDirPath() + QLatin1Char('/');
+    setWindowTitle(QString::fromStdString(VersionCaption(QApplication::applicationFilePath().toStdString())));
+    FillLoopList();
+    LoopListClick();
+    SetStatusText(QStringLiteral("Ready..."));
+}
+
+void TControlForm::FillLoopList()
+{
+    const QSignalBlocker block(LoopList);
+    LoopList->clear();
+    for (const auto& v : LoopVariables) {
+        auto* item = new QListWidgetItem(QString::fromStdString(v.Name), LoopList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(v.Checked ? Qt::Checked : Qt::Unchecked);
+    }
+    LoopList->setCurrentRow(0);
+}
+
+int TControlForm::CurrentIndex() const
+{
+    return LoopList->currentRow();
+}
+
+void TControlForm::LoopListClick()
+{
+    const int index = CurrentIndex();
+    if (index < 0 || index >= LoopVariableCount)
+        return;
+    GroupBox1->setTitle(LoopList->item(index)->text());
+    CurrentPanel->ShowCurrent();
+}
+
+void TControlForm::LoopListClickCheck(QListWidgetItem* item)
+{
+    const int index = LoopList->row(item);
+    if (index < 0 || index >= LoopVariableCount)
+        return;
+    // The toggled item is the one renumbered; it becomes the selected one, as a click makes it.
+    if (CurrentIndex() != index)
+        LoopList->setCurrentRow(index);
+    if (item->checkState() == Qt::Checked)
+        RenumberOnCheck(LoopVariables, index);
+    else
+        RenumberOnUncheck(LoopVariables, index);
+    CurrentPanel->ShowCurrent();
+    SetStatusText(QStringLiteral("Modified..."));
+}
+
+QString TControlForm::StatusText() const
+{
+    return FStatusText->text();
+}
+
+void TControlForm::SetStatusText(const QString& text)
+{
+    FStatusText->setText(text);
+}
+
+QString TControlForm::DataFileName() const
+{
+    return QString::fromStdString(ResultsFileName(ProgramFolder.toStdString(), DataFileNameEd->text().toStdString()));
+}
+
+void TControlForm::ConnectBtnClick()
+{
+    TKoruCoil coil = CoKoruCoil::Create(); // on failure the engine held before stays
+    FCoil = std::move(coil);
+    CoilModelEd->setText(QString::fromStdString(FCoil.Get_CoilModel().Utf8()));
+}
+
+void TControlForm::DiscBtnClick()
+{
+    FCoil.Release();
+    CoilModelEd->setText(QStringLiteral("Not connected..."));
+}
+
+void TControlForm::ViewBtnClick()
+{
+    const QString name = DataFileName();
+    if (!QFileInfo(name).isFile()) {
+        QMessageBox::information(this, QApplication::applicationName(),
+                                 QStringLiteral("File not found...\n\r") + name);
+        return;
+    }
+    if (!IniPadForm)
+        return;
+    IniPadForm->FileName = name;
+    if (IniPadForm->LoadFile())
+        IniPadForm->ShowModal();
+}
+
+void TControlForm::LoopBtnClick()
+{
+    if (FRun->Running()) { // the button reads Stop while a run goes on
+        FRun->RequestStop();
+        return;
+    }
+    std::array<bool, LoopVariableCount> checked{};
+    for (int i = 0; i < LoopVariableCount; ++i)
+        checked[i] = LoopList->item(i)->checkState() == Qt::Checked;
+    TResultsFile file(DataFileName().toStdString());
+    SetRunning(true);
+    const TSweepOutcome outcome = FRun->Run(FCoil, LoopVariables, checked, file);
+    FProgress->UpdateBar();
+    SetRunning(false);
+    emit SweepFinished(outcome);
+    if (FCloseAfterRun)
+        close();
+}
+
+void TControlForm::SetRunning(bool running)
+{
+    LoopBtn->setText(running ? tr("Stop") : tr("Loop"));
+    ConnectBtn->setEnabled(!running);
+    DiscBtn->setEnabled(!running);
+    ViewBtn->setEnabled(!running);
+    ProgressBar->setTextVisible(running);
+}
+
+void TControlForm::closeEvent(QCloseEvent* event)
+{
+    if (FRun->Running()) {
+        event->ignore();
+        const auto answer = QMessageBox::question(this, QApplication::applicationName(),
+                                                  tr("A sweep is running. Stop it and close?"));
+        if (answer == QMessageBox::Yes) {
+            FCloseAfterRun = true;
+            FRun->RequestStop();
+        }
+        return;
+    }
+    // FormClose: the placement is kept for the next start.
+    SaveFormPlacement(this);
+    event->accept();
+}
+
+bool TControlForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Key preview: the window sees Enter, Down and Up before its edits do.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        int key = static_cast<QKeyEvent*>(event)->key();
+        HandleEntryKey(this, key, static_cast<QKeyEvent*>(event)->modifiers());
+        if (key == 0)
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The main window: connect to the engine, choose and nest the sweep variables, run the sweep,
+// view the results.
+#include "engine/KoruCoil.h"
+#include "sweep/LoopVariables.h"
+#include "sweep/SweepRun.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+class TCurrentPanel;
+class TSweepProgress;
+
+// The running program's folder with a trailing separator; the results file lives there.
+extern QString ProgramFolder;
+
+class TControlForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TControlForm(QWidget* parent = nullptr);
+    ~TControlForm() override;
+
+    QWidget* Panel1;
+    QPushButton* ConnectBtn;
+    QPushButton* DiscBtn;
+    QToolButton* ViewBtn;
+    QLineEdit* CoilModelEd;
+    QPushButton* LoopBtn;
+    QLineEdit* DataFileNameEd;
+    QProgressBar* ProgressBar;
+    QStatusBar* StatusBar;
+    QListWidget* LoopList;
+    QGroupBox* GroupBox1;
+    TCurrentPanel* CurrentPanel;
+
+    int IndexOfOrder(int n) const { return ::IndexOfOrder(LoopVariables, n); }
+    int CurrentIndex() const;
+    void FillLoopList();
+
+    void ConnectBtnClick();
+    void DiscBtnClick();
+    void ViewBtnClick();
+    void LoopBtnClick();
+    void LoopListClick();
+    void LoopListClickCheck(QListWidgetItem* item);
+
+    QString StatusText() const;
+    void SetStatusText(const QString& text);
+    // The results file that Loop writes and View opens.
+    QString DataFileName() const;
+
+    const TKoruCoil& Coil() const { return FCoil; }
+    const TSweepRun& Run() const { return *FRun; }
+    bool Running() const { return FRun->Running(); }
+    const std::array<double, LoopVariableCount>& FStep() const { return FRun->Steps(); }
+    bool FCalcError() const { return FRun->CalcError(); }
+
+signals:
+    // A run has ended, with its outcome.
+    void SweepFinished(TSweepOutcome outcome);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void SetTabOrder();
+    void FormCreate();
+    void SetRunning(bool running);
+
+    QLabel* FStatusText;
+    TKoruCoil FCoil;
+    std::unique_ptr<TSweepProgress> FProgress;
+    std::unique_ptr<TSweepRun> FRun;
+    bool FCloseAfterRun = false;
+};
+
+class TIniPadForm;
+extern TControlForm* ControlForm;
+// The editor window that View shows; created hidden at start-up.
+extern TIniPadForm* IniPadForm;

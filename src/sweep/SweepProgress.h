@@ -1,0 +1,48 @@
+#pragma once
+// The main window's view of a running sweep: status text, model name, progress bar with points
+// done, total and time left, and message boxes. The bar is brought up to date when the run lets
+// the screen breathe, not after every point.
+#include "sweep/SweepRun.h"
+
+#include <QPointer>
+
+#include <chrono>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QWidget;
+
+class TSweepProgress final : public TSweepObserver {
+public:
+    TSweepProgress(QWidget* owner, QLabel* status, QLineEdit* model, QProgressBar* bar);
+
+    void SetStatusText(const std::string& text) override;
+    void SetModelText(const std::string& text) override;
+    void SetProgressStep(std::int64_t step) override;
+    void SetProgressPosition(std::int64_t position) override;
+    void SetProgressMin(std::int64_t min) override;
+    void SetProgressMax(std::int64_t max) override;
+    void StepProgress() override { FPosition += FStep; }
+    void ShowMessage(const std::string& text) override;
+    void ProcessMessages() override;
+
+    // Shows the position the run reached; called once the run has returned.
+    void UpdateBar();
+    // Points done, total and time left, as the bar shows them while a run goes on.
+    QString ProgressText() const;
+
+private:
+    int Scaled(std::int64_t value) const;
+
+    QPointer<QWidget> FOwner;
+    QPointer<QLabel> FStatus;
+    QPointer<QLineEdit> FModel;
+    QPointer<QProgressBar> FBar;
+    std::int64_t FStep = 1;
+    std::int64_t FPosition = 0;
+    std::int64_t FMin = 0;
+    std::int64_t FMax = 100;
+    std::int64_t FDivisor = 1; // a bar counts in int; millions of points times four loops may not fit
+    std::chrono::steady_clock::time_point FStart;
+};

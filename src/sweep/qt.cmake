@@ -1,0 +1,6 @@
+list(APPEND KORU_WIDGETS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CtrlMain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CurrentPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/EntryKeys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SweepProgress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ViewIcon.cpp)
