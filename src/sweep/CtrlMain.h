@@ -61,6 +61,8 @@ public:
     QString DataFileName() const;
 
     const TKoruCoil& Coil() const { return FCoil; }
+    // Holds an engine created elsewhere, in place of one that Connect creates.
+    void AttachCoil(TKoruCoil coil) { FCoil = std::move(coil); }
     const TSweepRun& Run() const { return *FRun; }
     bool Running() const { return FRun->Running(); }
     const std::array<double, LoopVariableCount>& FStep() const { return FRun->Steps(); }

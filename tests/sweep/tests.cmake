@@ -2,3 +2,10 @@ koru_add_test(test_sweep SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LoopVariablesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepRunTest.cpp
   LIBS koru_core)
+
+if(TARGET koru_widgets)
+  koru_add_test(test_control_form QT SOURCES ${CMAKE_CURRENT_LIST_DIR}/ControlFormTest.cpp LIBS koru_widgets)
+  if(COMMAND koru_embed_version_info)
+    koru_embed_version_info(test_control_form)
+  endif()
+endif()

@@ -1,0 +1,322 @@
+// The main window driven as a user drives it: clicks, keys and focus changes, offscreen.
+#include "sweep/CtrlMain.h"
+
+#include "editor/IniEditor.h"
+#include "editor/TxIniPad.h"
+#include "numedit/TxFmtEdit.h"
+#include "support/EngineRegistry.h"
+#include "sweep/CurrentPanel.h"
+
+#include "FakeCoil.h"
+#include "FreshSettings.h"
+#include "ModalAnswer.h"
+#include "TempDir.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::vector<std::string> ReadLines(const QString& path)
+{
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct ControlFormTest : testing::Test {
+    TFreshSettings Settings;
+    TTempDir Folder;
+    std::unique_ptr<TControlForm> Form;
+
+    void SetUp() override
+    {
+        LoopVariables = DefaultLoopVariables();
+        Form = std::make_unique<TControlForm>();
+        ControlForm = Form.get();
+        ProgramFolder = QString::fromStdString(Folder.Path().string()) + "/";
+        Form->show();
+        Form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    }
+    void TearDown() override
+    {
+        Form.reset();
+        LoopVariables = DefaultLoopVariables();
+    }
+
+    TCurrentPanel& Panel() { return *Form->CurrentPanel; }
+    QWidget* Focused() { return QApplication::focusWidget(); }
+    void ToggleCheck(int row)
+    {
+        Form->LoopList->setFocus();
+        Form->LoopList->setCurrentRow(row);
+        QTest::keyClick(Form->LoopList, Qt::Key_Space);
+    }
+    // Types into an edit as a user does: focus it, select everything, type, then Tab away.
+    void TypeInto(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+};
+
+TEST_F(ControlFormTest, StartUpState)
+{
+    EXPECT_EQ(Form->windowTitle(), "KoruControl 1.2.2.0");
+    EXPECT_EQ(Form->LoopList->count(), 4);
+    EXPECT_EQ(Form->CurrentIndex(), 0);
+    EXPECT_EQ(Form->LoopList->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(Form->GroupBox1->title(), "Air Velocity");
+    EXPECT_EQ(Panel().StartEd->text(), "2.0");
+    EXPECT_EQ(Panel().EndEd->text(), "5.0");
+    EXPECT_EQ(Panel().CountEd->text(), "4.0");
+    EXPECT_EQ(Panel().OrderEd->text(), "1.0");
+    EXPECT_EQ(Form->StatusText(), "Ready...");
+    EXPECT_EQ(Form->CoilModelEd->text(), "");
+    EXPECT_EQ(Form->DataFileNameEd->text(), "Results");
+    EXPECT_TRUE(Form->CoilModelEd->isReadOnly());
+    EXPECT_EQ(Form->ViewBtn->focusPolicy(), Qt::NoFocus);
+    for (const char* name : {"ConnectBtn", "DiscBtn", "ViewBtn", "CoilModelEd", "LoopBtn", "DataFileNameEd",
+                             "ProgressBar", "StatusBar", "LoopList", "GroupBox1", "StartEd", "EndEd", "CountEd",
+                             "OrderEd"})
+        EXPECT_NE(Form->findChild<QWidget*>(name), nullptr) << name;
+}
+
+TEST_F(ControlFormTest, CheckingRenumbersAndShowsTheOrder)
+{
+    ToggleCheck(3); // Suction
+    EXPECT_EQ(Form->GroupBox1->title(), "Suction");
+    EXPECT_EQ(Panel().OrderEd->text(), "2.0");
+    EXPECT_EQ(Form->StatusText(), "Modified...");
+    ToggleCheck(2);
+    ToggleCheck(1);
+    EXPECT_EQ(Panel().OrderEd->text(), "4.0");
+    ToggleCheck(0); // unchecking the outermost moves the others out
+    EXPECT_EQ(Panel().OrderEd->text(), "0.0");
+    const int expected[] = {0, 3, 2, 1};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(LoopVariables[i].Order, expected[i]) << i;
+    Form->LoopList->setCurrentRow(1);
+    EXPECT_EQ(Panel().OrderEd->text(), "3.0");
+}
+
+TEST_F(ControlFormTest, TypedValuesAreClampedAndStored)
+{
+    struct Case {
+        const char* edit;
+        const char* typed;
+        const char* shown;
+        double stored;
+    } cases[] = {
+        {"StartEd", "150", "100.0", 100},   {"StartEd", "-100.4", "-100.4", -100.4}, {"EndEd", "7.26", "7.3", 7.3},
+        {"CountEd", "1", "2.0", 2},         {"CountEd", "51", "50.0", 50},           {"CountEd", "50.2", "50.2", 50},
+        {"CountEd", "2.5", "2.5", 2},       {"CountEd", "3.5", "3.5", 4},
+    };
+    for (const auto& c : cases) {
+        auto* edit = Form->findChild<TFmtEdit*>(c.edit);
+        Form->SetStatusText("Ready...");
+        TypeInto(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.shown) << c.edit << " " << c.typed;
+        const TLoopVariable& v = LoopVariables[0];
+        const double stored = std::string(c.edit) == "StartEd" ? v.Start : std::string(c.edit) == "EndEd" ? v.End : v.Count;
+        EXPECT_DOUBLE_EQ(stored, c.stored) << c.edit << " " << c.typed;
+        EXPECT_EQ(Form->StatusText(), "Modified...") << c.edit;
+    }
+    // The value goes to the variable that was selected while it was typed.
+    Panel().EndEd->setFocus();
+    Panel().EndEd->selectAll();
+    QTest::keyClicks(Panel().EndEd, "9");
+    QTest::mouseClick(Form->LoopList->viewport(), Qt::LeftButton, {},
+                      Form->LoopList->visualItemRect(Form->LoopList->item(2)).center());
+    EXPECT_EQ(Form->CurrentIndex(), 2);
+    EXPECT_DOUBLE_EQ(LoopVariables[0].End, 9);
+    EXPECT_DOUBLE_EQ(LoopVariables[2].End, 20);
+    EXPECT_EQ(Panel().EndEd->text(), "20.0");
+}
+
+TEST_F(ControlFormTest, EnterDownAndUpMoveTheFocus)
+{
+    struct Case {
+        QWidget* from;
+        Qt::Key key;
+        QWidget* to;
+    } cases[] = {
+        {Form->DataFileNameEd, Qt::Key_Return, Form->LoopList},
+        {Form->DataFileNameEd, Qt::Key_Down, Form->LoopList},
+        {Form->CoilModelEd, Qt::Key_Up, Form->DiscBtn},
+        {Panel().OrderEd, Qt::Key_Return, Form->ConnectBtn}, // wraps round
+        {Panel().StartEd, Qt::Key_Up, Form->LoopList},
+        {Panel().StartEd, Qt::Key_Enter, Panel().EndEd},
+    };
+    for (const auto& c : cases) {
+        c.from->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(Focused(), c.from) << c.from->objectName().toStdString();
+        QTest::keyClick(c.from, c.key);
+        EXPECT_EQ(Focused(), c.to) << c.from->objectName().toStdString() << " key " << c.key << " went to "
+                                   << (Focused() ? Focused()->objectName().toStdString() : "nothing");
+    }
+    // Down in the list keeps its usual meaning: the next item.
+    Form->LoopList->setFocus();
+    Form->LoopList->setCurrentRow(0);
+    QTest::keyClick(Form->LoopList, Qt::Key_Down);
+    EXPECT_EQ(Focused(), Form->LoopList);
+    EXPECT_EQ(Form->CurrentIndex(), 1);
+}
+
+TEST_F(ControlFormTest, LoopWhenNotConnected)
+{
+    TModalAnswer answer;
+    Form->LoopBtn->click();
+    EXPECT_EQ(answer.Texts, QStringList{"Not Connected..."});
+    EXPECT_EQ(Form->StatusText(), "Ready...");
+    EXPECT_FALSE(QFileInfo::exists(Form->DataFileName()));
+}
+
+TEST_F(ControlFormTest, ConnectSweepTwoVariablesAndView)
+{
+    Form->ConnectBtn->click();
+    ASSERT_TRUE(Form->Coil());
+    EXPECT_EQ(Form->CoilModelEd->text(), "KC-4R-1000");
+    ToggleCheck(1);
+    Form->LoopBtn->click();
+    EXPECT_EQ(Form->StatusText(), "Ready... (20 Points)");
+    EXPECT_EQ(Form->ProgressBar->value(), 0);
+    const auto lines = ReadLines(ProgramFolder + "Results.csv");
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[0], "ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo, WBo\r");
+
+    TIniPadForm editor(QStringList{}, {});
+    IniPadForm = &editor;
+    TModalAnswer answer;
+    QString shown;
+    answer.OnOtherModal = [&](QWidget* modal) {
+        if (modal == &editor) {
+            shown = editor.FileName;
+            EXPECT_EQ(editor.Editor()->LineCount(), 21);
+            editor.close();
+        }
+    };
+    Form->ViewBtn->click();
+    IniPadForm = nullptr;
+    EXPECT_EQ(shown, ProgramFolder + "Results.csv");
+    EXPECT_TRUE(answer.Texts.isEmpty()) << answer.Texts.join("|").toStdString();
+
+    // View of a name with no file says so with the full name.
+    Form->DataFileNameEd->setText("Other.txt");
+    Form->ViewBtn->click();
+    EXPECT_EQ(answer.Texts, QStringList{"File not found...\n\r" + ProgramFolder + "Other.csv"});
+
+    Form->DiscBtn->click();
+    EXPECT_FALSE(Form->Coil());
+    EXPECT_EQ(Form->CoilModelEd->text(), "Not connected...");
+}
+
+TEST_F(ControlFormTest, StopEndsALongRunAndKeepsItsLines)
+{
+    Form->ConnectBtn->click();
+    ToggleCheck(1);
+    ToggleCheck(2);
+    ToggleCheck(3);
+    for (auto& v : LoopVariables)
+        v.Count = 50; // 6.25 million points: far longer than the test waits
+    bool sawRunningState = false;
+    QTimer::singleShot(300, [&] {
+        sawRunningState = Form->LoopBtn->text() == "Stop" && !Form->ConnectBtn->isEnabled() &&
+                          !Form->DiscBtn->isEnabled() && !Form->ViewBtn->isEnabled() &&
+                          Form->StatusText() == "Busy...";
+        Form->LoopBtn->click();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Form->LoopBtn->click();
+    EXPECT_TRUE(sawRunningState);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(Form->StatusText().startsWith("Stopped... (")) << Form->StatusText().toStdString();
+    const auto lines = ReadLines(ProgramFolder + "Results.csv");
+    EXPECT_GT(lines.size(), 1u);
+    EXPECT_LT(lines.size(), 6250001u);
+    EXPECT_EQ(Form->StatusText(), QString("Stopped... (%1 of 6250000 Points written)").arg(lines.size() - 1));
+    EXPECT_EQ(Form->LoopBtn->text(), "Loop");
+    EXPECT_TRUE(Form->ConnectBtn->isEnabled());
+}
+
+TEST_F(ControlFormTest, ClosingDuringARunAsksFirst)
+{
+    Form->ConnectBtn->click();
+    ToggleCheck(1);
+    ToggleCheck(2);
+    ToggleCheck(3);
+    for (auto& v : LoopVariables)
+        v.Count = 50;
+    TModalAnswer answer(QMessageBox::No);
+    QTimer::singleShot(200, [&] { Form->close(); });                                // refused
+    QTimer::singleShot(400, [&] { answer.SetButton(QMessageBox::Yes); Form->close(); }); // stops, then closes
+    Form->LoopBtn->click();
+    EXPECT_EQ(answer.Texts.size(), 2);
+    EXPECT_TRUE(Form->StatusText().startsWith("Stopped..."));
+    EXPECT_FALSE(Form->isVisible());
+}
+
+TEST_F(ControlFormTest, FailingEngineMidRun)
+{
+    TFakeCoil fake;
+    fake.Record = false;
+    fake.FailCall = "Get_Qt";
+    fake.FailAfter = 2;
+    Form->AttachCoil(TFakeCoil::Wrap(&fake));
+    TModalAnswer answer;
+    Form->LoopBtn->click();
+    EXPECT_EQ(answer.Texts, QStringList{"Data file or connection error..."});
+    EXPECT_EQ(Form->StatusText(), "Error...");
+    EXPECT_EQ(ReadLines(ProgramFolder + "Results.csv").size(), 3u);
+    Form->AttachCoil(TKoruCoil());
+}
+
+TEST_F(ControlFormTest, ConnectFailureIsReportedAndTheProgramGoesOn)
+{
+    RegisterEngine(QString::fromStdString(KoruEngineClassId()), "/nonexistent/libengine.so");
+    InstallEngineLookup();
+    TModalAnswer answer;
+    Form->ConnectBtn->click();
+    UnregisterEngine(QString::fromStdString(KoruEngineClassId()));
+    ASSERT_EQ(answer.Texts.size(), 1);
+    EXPECT_TRUE(answer.Texts[0].startsWith("/nonexistent/libengine.so")) << answer.Texts[0].toStdString();
+    EXPECT_TRUE(answer.Texts[0].endsWith(", ClassID: " + QString::fromStdString(KoruEngineClassId())));
+    EXPECT_FALSE(Form->Coil());
+    Form->ConnectBtn->click();
+    EXPECT_TRUE(Form->Coil());
+}
+
+TEST_F(ControlFormTest, PlacementSurvivesARestart)
+{
+    Form->move(140, 90);
+    QTest::qWait(20);
+    const QRect before = Form->frameGeometry();
+    Form->close();
+    Form = std::make_unique<TControlForm>();
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+    EXPECT_EQ(Form->frameGeometry().topLeft(), before.topLeft());
+    EXPECT_EQ(Form->size(), QSize(293, 380));
+}
+
+} // namespace
