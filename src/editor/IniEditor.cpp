@@ -2,12 +2,16 @@
 
 #include <Qsci/qscilexerproperties.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFontDatabase>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -58,6 +62,33 @@ QsciScintilla::EolMode EolModeOf(const QByteArray& bytes, QsciScintilla::EolMode
     return bytes.contains('\r') ? QsciScintilla::EolMac : fallback;
 }
 
+// A numbered flag, as bookmarks are shown in the gutter.
+QImage BookmarkGlyph(int n)
+{
+    QImage glyph(12, 14, QImage::Format_ARGB32_Premultiplied);
+    glyph.fill(Qt::transparent);
+    QPainter painter(&glyph);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(0x00, 0x00, 0x60));
+    painter.setBrush(QColor(0x20, 0x50, 0xb0));
+    painter.drawRoundedRect(QRectF(0.5, 0.5, 11, 13), 2, 2);
+    QFont font;
+    font.setPixelSize(10);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 12, 14), Qt::AlignCenter, QString::number(n));
+    return glyph;
+}
+
+QAccessibleInterface* PlainAccessibleEditor(const QString&, QObject* object)
+{
+    auto* editor = qobject_cast<TIniEditor*>(object);
+    if (!editor || QAccessible::isActive())
+        return nullptr;
+    return new QAccessibleWidget(editor, QAccessible::EditableText);
+}
+
 } // namespace
 
 TIniEditor::TIniEditor(QWidget* parent) : QsciScintilla(parent), FLexer(new QsciLexerProperties(this))
@@ -78,9 +109,31 @@ TIniEditor::TIniEditor(QWidget* parent) : QsciScintilla(parent), FLexer(new Qsci
 
     SetUpGutter();
     SetUpBookmarkKeys();
-    connect(this, &QsciScintilla::linesChanged, this, [this] {
+    SetUpChangeNotices();
+}
+
+void TIniEditor::SetUpChangeNotices()
+{
+    // QScintilla turns every insertion and deletion into an accessibility event that counts the
+    // characters from the start of the text: a keystroke at the end of a results file of a
+    // million lines took a third of a second. Without an assistive technology listening, those
+    // notices go, and changes are followed through the save point and the update notice, which
+    // cost nothing. The plain accessible interface keeps caret moves cheap as well.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(PlainAccessibleEditor);
+        return true;
+    }();
+    (void)factoryInstalled;
+    if (!QAccessible::isActive())
+        SendScintilla(SCI_SETMODEVENTMASK, 0L);
+
+    connect(this, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, &TIniEditor::Changed);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (!(updated & SC_UPDATE_CONTENT))
+            return;
         if (FLineNumbers)
             UpdateLineNumberWidth();
+        emit ContentChanged();
     });
 }
 
@@ -112,11 +165,8 @@ void TIniEditor::SetUpGutter()
     setMarginSensitivity(mgLineNumbers, true);
     setMarginSensitivity(mgSymbols, true);
 
-    for (int n = mkBookmark0; n <= mkBookmark9; ++n) {
-        markerDefine(static_cast<char>('0' + n), n);
-        setMarkerForegroundColor(Qt::white, n);
-        setMarkerBackgroundColor(QColor(0x00, 0x00, 0x80), n);
-    }
+    for (int n = mkBookmark0; n <= mkBookmark9; ++n)
+        markerDefine(BookmarkGlyph(n), n);
     markerDefine(Circle, mkMark);
     setMarkerForegroundColor(QColor(0x80, 0x00, 0x00), mkMark);
     setMarkerBackgroundColor(QColor(0xff, 0x40, 0x40), mkMark);
@@ -168,7 +218,10 @@ void TIniEditor::ClearAll()
     SendScintilla(SCI_CLEARALL);
     markerDeleteAll();
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
 }
+
+void TIniEditor::SetSavePoint() { SendScintilla(SCI_SETSAVEPOINT); }
 
 int TIniEditor::LineCount() const
 {
@@ -183,15 +236,20 @@ int TIniEditor::LineCount() const
 void TIniEditor::SetLineNumbersShown(bool shown)
 {
     FLineNumbers = shown;
-    if (shown)
+    if (shown) {
         UpdateLineNumberWidth();
-    else
+    } else {
         setMarginWidth(mgLineNumbers, 0);
+        FLineNumberDigits = 0;
+    }
 }
 
 void TIniEditor::UpdateLineNumberWidth()
 {
     const int digits = std::max(3, static_cast<int>(QString::number(lines()).size()));
+    if (digits == FLineNumberDigits && marginWidth(mgLineNumbers) > 0)
+        return;
+    FLineNumberDigits = digits;
     setMarginWidth(mgLineNumbers, QString(digits + 1, QLatin1Char('9')));
 }
 

@@ -35,6 +35,9 @@ public:
     QColor Background() const;
     void SetBackground(const QColor& color);
 
+    // Marks the text as unchanged: the next edit raises Changed again.
+    void SetSavePoint();
+
     // Sets bookmark n on the caret's line, or removes it when it already stands there.
     void ToggleBookmark(int n);
     void GotoBookmark(int n);
@@ -44,6 +47,11 @@ public:
     void ClearMarks(int line);
 
 signals:
+    // The first edit after a load, a save or SetSavePoint: typing, deleting, pasting, dragging,
+    // undo and redo alike.
+    void Changed();
+    // After any change of the text, once the editor has settled.
+    void ContentChanged();
     void FilesDropped(const QStringList& files);
 
 protected:
@@ -55,8 +63,10 @@ private:
     void SetUpFonts();
     void SetUpGutter();
     void SetUpBookmarkKeys();
+    void SetUpChangeNotices();
     void UpdateLineNumberWidth();
 
     QsciLexerProperties* FLexer;
     bool FLineNumbers = false;
+    int FLineNumberDigits = 0;
 };

@@ -88,11 +88,11 @@ void TIniPadForm::FormCreate(const QStringList& parameters)
         // The rest of the set-up is skipped, but edits must still count as changes, or closing
         // the window would throw them away without a question.
         ShowError(QString::fromStdString(e.what()));
-        connect(FEditor, &TIniEditor::textChanged, this, &TIniPadForm::EditorChange);
+        connect(FEditor, &TIniEditor::Changed, this, &TIniPadForm::EditorChange);
         return;
     }
     // A sizable frame is what a QMainWindow has anyway.
-    connect(FEditor, &TIniEditor::textChanged, this, &TIniPadForm::EditorChange);
+    connect(FEditor, &TIniEditor::Changed, this, &TIniPadForm::EditorChange);
     FBrowseAddress = MakerInfo().web;
     FileName = CommandLineFileName(parameters);
     LoadFile();
@@ -115,7 +115,7 @@ void TIniPadForm::ConnectFileActions()
     connect(FActions.EditSelectAll1, &QAction::triggered, FEditor, [this] { FEditor->selectAll(); });
     connect(FActions.EditUndo1, &QAction::triggered, FEditor, &TIniEditor::undo);
     connect(FEditor, &TIniEditor::copyAvailable, this, &TIniPadForm::UpdateEditActions);
-    connect(FEditor, &TIniEditor::textChanged, this, &TIniPadForm::UpdateEditActions);
+    connect(FEditor, &TIniEditor::ContentChanged, this, &TIniPadForm::UpdateEditActions);
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             &TIniPadForm::UpdateEditActions);
 }
@@ -183,6 +183,9 @@ bool TIniPadForm::SaveFile()
 
 void TIniPadForm::SetModified(bool value)
 {
+    // The editor reports only the first edit after its save point.
+    if (!value)
+        FEditor->SetSavePoint();
     FModified = value;
     FStatePanel->setText(value ? tr("Modified...") : tr("Ready..."));
 }

@@ -4,6 +4,8 @@
 #include "support/MakerInfo.h"
 #include "support/RegistryIni.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QMimeData>
 #include <QTimer>
@@ -125,6 +127,39 @@ TEST_F(IniPadTest, EditsMarkTheTextModifiedUntilSavedAndUndoDoesNotClearIt)
     EXPECT_EQ(ReadFile(PathOf("a.ini")), "yKey=1\n");
     EXPECT_EQ(StateText(), "Ready...");
     EXPECT_EQ(Form->windowTitle(), PathOf("a.ini"));
+
+    // Undoing what was saved is an edit too, and so is every edit after the state was reset.
+    Form->Editor()->undo();
+    EXPECT_EQ(StateText(), "Modified...");
+    Form->SetModified(false);
+    Type("z");
+    EXPECT_TRUE(Form->Modified());
+}
+
+TEST_F(IniPadTest, EditActionsFollowWhatTheEditorCanDo)
+{
+    QApplication::clipboard()->clear();
+    ShowAndFocus();
+    EXPECT_FALSE(Action("EditCut1")->isEnabled());
+    EXPECT_FALSE(Action("EditCopy1")->isEnabled());
+    EXPECT_FALSE(Action("EditPaste1")->isEnabled());
+    EXPECT_FALSE(Action("EditUndo1")->isEnabled());
+    EXPECT_TRUE(Action("EditSelectAll1")->isEnabled());
+
+    Type("Rows=4");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Action("EditUndo1")->isEnabled(); }));
+    Action("EditSelectAll1")->trigger();
+    EXPECT_TRUE(Action("EditCut1")->isEnabled());
+    Action("EditCopy1")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Rows=4");
+    EXPECT_TRUE(Action("EditPaste1")->isEnabled());
+    Action("EditCut1")->trigger();
+    EXPECT_EQ(Form->Editor()->length(), 0);
+    Action("EditPaste1")->trigger();
+    Action("EditPaste1")->trigger();
+    EXPECT_EQ(Form->Editor()->text(), "Rows=4Rows=4");
+    Action("EditUndo1")->trigger();
+    EXPECT_EQ(Form->Editor()->text(), "Rows=4");
 }
 
 TEST_F(IniPadTest, SaveWritesBackExactlyTheBytesThatWereRead)

@@ -1,0 +1,148 @@
+// Opens a sweep's results file of a million lines (about 70 MB) in the editor window offscreen
+// and measures what a user waits for: the file on screen, a jump to its end, a search through
+// all of it, the line count, a keystroke. The baseline is reading the same file into memory.
+// Target: the open, including the first paint, under 3 s.
+//   bench_editor_open [lines] [runs]
+#include "editor/EditorSearch.h"
+#include "editor/IniEditor.h"
+#include "editor/TxIniPad.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Lines as a sweep writes them: ten fixed-point numbers, CR LF. The first number is the line
+// number, so that the last line holds a text found nowhere else.
+void WriteResultsFile(const std::string& path, int lines)
+{
+    std::vector<char> buffer(1 << 20);
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    out.open(path, std::ios::binary);
+    out << "ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo, WBo\r\n";
+    char line[160];
+    for (int i = 1; i <= lines; ++i) {
+        const double f = (i % 977) / 977.0;
+        const int n = std::snprintf(line, sizeof line,
+                                    "%d.000, %.4f, %.3f, %.2f, %.2f, %.2f, %.1f, %.1f, %.2f, %.2f\r\n", i,
+                                    1.2 + f, 2.0 + f, 26.0 + f, 19.5 + f, 7.0 - f, 35210.4 * (1 + f),
+                                    25170.9 * (1 + f), 12.41 + f, 11.87 + f);
+        out.write(line, n);
+    }
+}
+
+double Milliseconds(const std::function<void()>& step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+long PeakMemoryKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir settings;
+    setenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit().constData(), 1);
+    QApplication app(argc, argv);
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Results.csv");
+    const double writeMs = Milliseconds([&] { WriteResultsFile(path.toStdString(), lines); });
+    const auto size = QFile(path).size();
+    std::printf("results file: %d lines, %.1f MB, written in %.0f ms\n", lines, size / 1e6, writeMs);
+
+    const QString lastLine = QString("%1.000,").arg(lines);
+    std::vector<double> readMs, openMs, endMs, searchMs, countMs, keyMs;
+    int lineCount = 0;
+    bool found = true;
+    for (int run = 0; run < runs; ++run) {
+        readMs.push_back(Milliseconds([&] {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                file.readAll();
+        }));
+
+        TIniPadForm form({}, [](QDialog& dialog) {
+            std::fprintf(stderr, "unexpected dialog: %s\n", qPrintable(dialog.windowTitle()));
+            return int(QDialog::Rejected);
+        });
+        form.resize(900, 700);
+        form.show();
+        QApplication::processEvents();
+        TIniEditor* editor = form.Editor();
+
+        form.FileName = path;
+        openMs.push_back(Milliseconds([&] {
+            form.LoadFile();
+            form.grab();
+        }));
+        endMs.push_back(Milliseconds([&] {
+            editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+            form.grab();
+        }));
+        searchMs.push_back(Milliseconds([&] {
+            editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTSTART);
+            found = found && SearchReplace(*editor, lastLine, lastLine, {}) == 1;
+            form.grab();
+        }));
+        countMs.push_back(Milliseconds([&] { lineCount = editor->LineCount(); }));
+        keyMs.push_back(Milliseconds([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QCoreApplication::sendEvent(editor, &press);
+            QCoreApplication::sendEvent(editor, &release);
+            form.grab();
+        }));
+        form.SetModified(false); // no question when the window goes
+    }
+
+    const double read = Median(readMs);
+    const double open = Median(openMs);
+    std::printf("median of %d runs             ms    x read\n", runs);
+    std::printf("read into memory (baseline) %7.1f   1.0\n", read);
+    std::printf("open and first paint        %7.1f   %.1f\n", open, open / read);
+    std::printf("jump to the end and paint   %7.1f   %.1f\n", Median(endMs), Median(endMs) / read);
+    std::printf("search start to last line   %7.1f   %.1f\n", Median(searchMs), Median(searchMs) / read);
+    std::printf("line count                  %7.3f\n", Median(countMs));
+    std::printf("keystroke at the end        %7.1f\n", Median(keyMs));
+    std::printf("peak memory %.0f MB; line count %d; last line found: %s\n", PeakMemoryKb() / 1024.0,
+                lineCount, found ? "yes" : "no");
+    std::printf("target: open under 3000 ms: %s\n", open < 3000 ? "met" : "NOT met");
+    return found && lineCount == lines + 1 ? 0 : 1;
+}
