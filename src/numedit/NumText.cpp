@@ -169,12 +169,14 @@ std::string CleanNumText(std::string_view text, char decimalSep)
     const std::size_t slash = s.find('/');
     if (slash != std::string::npos) {
         KeepFirstChar('/', s);
-        return CleanNumText(std::string_view(s).substr(0, slash), decimalSep) + "/" +
-               CleanNumText(std::string_view(s).substr(slash + 1), decimalSep);
+        std::string result = CleanNumText(std::string_view(s).substr(0, slash), decimalSep);
+        result += '/';
+        result += CleanNumText(std::string_view(s).substr(slash + 1), decimalSep);
+        return result;
     }
 
     if (s.empty())
-        s = "0";
+        s.assign(1, '0'); // not s = "0": GCC 12 warns falsely (-Wrestrict) on that at -O3
     std::replace(s.begin(), s.end(), 'e', 'E');
     KeepFirstChar('E', s);
 
