@@ -120,5 +120,8 @@ TIniPadActions CreateIniPadActions(QMainWindow* form, QWidget* editor)
     a.ToolBar1->addActions({a.FileNew1, a.FileOpen1, a.FileSave1});
     a.ToolBar1->addSeparator();
     a.ToolBar1->addActions({a.EditCut1, a.EditCopy1, a.EditPaste1});
+    for (QAction* action : a.ToolBar1->actions())
+        if (!action->isSeparator())
+            a.ToolBar1->widgetForAction(action)->setFixedWidth(32);
     return a;
 }

@@ -278,3 +278,23 @@ TEST_F(IniPadViewTest, BackgroundColourIsTheOneChosenInTheDialog)
     Action("ColorSelect1")->trigger();
     EXPECT_EQ(Form->Editor()->Background(), chosen);
 }
+
+TEST_F(IniPadViewTest, TypingIndentsLikeTheLineAboveWithBlanksAndTheCaretMayPassTheLineEnd)
+{
+    ShowAndFocus();
+    TIniEditor* editor = Form->Editor();
+    Type("  Rows=4");
+    QTest::keyClick(editor, Qt::Key_Return);
+    Type("Fins");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    // Blanks up to the next tab stop of 8.
+    EXPECT_EQ(editor->text(), "  Rows=4\n  Fins  ");
+
+    QTest::keyClick(editor, Qt::Key_Up);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_Right);
+    QTest::keyClick(editor, Qt::Key_Right);
+    EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0L), 2);
+    Type("x");
+    EXPECT_EQ(editor->text(), "  Rows=4  x\n  Fins  ");
+}
