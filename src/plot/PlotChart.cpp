@@ -1,0 +1,232 @@
+#include "plot/PlotChart.h"
+
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLocale>
+#include <QScatterSeries>
+#include <QToolTip>
+#include <QValueAxis>
+
+#include <cmath>
+
+namespace {
+
+QString Name(int column)
+{
+    return QString::fromUtf8(ResultsColumns[column].Name.data(), qsizetype(ResultsColumns[column].Name.size()));
+}
+
+QString Unit(int column)
+{
+    return QString::fromUtf8(ResultsColumns[column].Unit.data(), qsizetype(ResultsColumns[column].Unit.size()));
+}
+
+QString Quantity(int column)
+{
+    return QString::fromUtf8(ResultsColumns[column].Quantity.data(), qsizetype(ResultsColumns[column].Quantity.size()));
+}
+
+// Ordered values get ordered colours, blue for the lowest to red for the highest, so that the
+// family reads at a glance; a single curve is plain blue.
+QColor CurveColour(std::size_t index, std::size_t count)
+{
+    if (count <= 1)
+        return QColor(0x20, 0x60, 0xC0);
+    const double at = static_cast<double>(index) / static_cast<double>(count - 1);
+    return QColor::fromHsvF(float((1.0 - at) * 240.0 / 360.0), 0.85f, 0.80f);
+}
+
+constexpr Qt::PenStyle YStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine, Qt::DashDotDotLine};
+constexpr QScatterSeries::MarkerShape YShapes[] = {QScatterSeries::MarkerShapeCircle, QScatterSeries::MarkerShapeRectangle,
+                                                   QScatterSeries::MarkerShapeTriangle, QScatterSeries::MarkerShapeStar,
+                                                   QScatterSeries::MarkerShapePentagon};
+
+} // namespace
+
+QString AxisTitle(const std::vector<int>& columns)
+{
+    if (columns.empty())
+        return {};
+    if (columns.size() == 1)
+        return QStringLiteral("%1 %2 (%3)").arg(Quantity(columns[0]), Name(columns[0]), Unit(columns[0]));
+    bool oneUnit = true;
+    for (int c : columns)
+        oneUnit = oneUnit && ResultsColumns[c].Unit == ResultsColumns[columns[0]].Unit;
+    QStringList parts;
+    for (int c : columns)
+        parts << (oneUnit ? Name(c) : QStringLiteral("%1 (%2)").arg(Name(c), Unit(c)));
+    return oneUnit ? QStringLiteral("%1 (%2)").arg(parts.join(QStringLiteral(", ")), Unit(columns[0]))
+                   : parts.join(QStringLiteral(", "));
+}
+
+QString ColumnValueText(int column, double value)
+{
+    return QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', ResultsColumns[column].Decimals), Unit(column));
+}
+
+QString CurveName(const TPlotCurve& curve, int seriesColumn, bool severalY)
+{
+    QString name;
+    if (curve.Key && seriesColumn >= 0)
+        name = QStringLiteral("%1 = %2").arg(Name(seriesColumn), ColumnValueText(seriesColumn, *curve.Key));
+    if (severalY || name.isEmpty())
+        name = name.isEmpty() ? Name(curve.YColumn) : QStringLiteral("%1, %2").arg(Name(curve.YColumn), name);
+    return name;
+}
+
+TPlotChartView::TPlotChartView(QWidget* parent) : QChartView(parent)
+{
+    setRenderHint(QPainter::Antialiasing);
+    // Drag a rectangle to zoom in; the right button steps back out.
+    setRubberBand(QChartView::RectangleRubberBand);
+    chart()->legend()->setAlignment(Qt::AlignRight);
+    chart()->setLocalizeNumbers(true);
+}
+
+void TPlotChartView::Clear(const QString& title)
+{
+    chart()->removeAllSeries();
+    for (QAbstractAxis* axis : chart()->axes())
+        chart()->removeAxis(axis);
+    FSeriesRows.clear();
+    FRows = nullptr;
+    chart()->setTitle(title);
+}
+
+void TPlotChartView::ResetZoom()
+{
+    chart()->zoomReset();
+}
+
+void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, const std::vector<TResultsRow>& rows,
+                              const QString& title)
+{
+    Clear(title);
+    FRows = &rows;
+    FChoice = choice;
+
+    auto* xAxis = new QValueAxis;
+    auto* yAxis = new QValueAxis;
+    xAxis->setTitleText(AxisTitle({choice.X}));
+    std::vector<int> yColumns;
+    for (const TPlotCurve& curve : data.Curves)
+        if (std::find(yColumns.begin(), yColumns.end(), curve.YColumn) == yColumns.end())
+            yColumns.push_back(curve.YColumn);
+    yAxis->setTitleText(AxisTitle(yColumns));
+    chart()->addAxis(xAxis, Qt::AlignBottom);
+    chart()->addAxis(yAxis, Qt::AlignLeft);
+
+    // Curves come grouped by Y column, each group in the series column's order.
+    std::vector<std::size_t> perY(yColumns.size()), seenY(yColumns.size());
+    const auto yIndexOf = [&yColumns](int column) {
+        return std::size_t(std::find(yColumns.begin(), yColumns.end(), column) - yColumns.begin());
+    };
+    for (const TPlotCurve& curve : data.Curves)
+        ++perY[yIndexOf(curve.YColumn)];
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (const TPlotCurve& curve : data.Curves) {
+        const std::size_t yIndex = yIndexOf(curve.YColumn);
+        const QColor colour = CurveColour(seenY[yIndex]++, perY[yIndex]);
+        const QString name = CurveName(curve, choice.Series == choice.X ? -1 : choice.Series, yColumns.size() > 1);
+        bool first = true;
+        for (const TPlotPiece& piece : curve.Pieces) {
+            QList<QPointF> points;
+            points.reserve(qsizetype(piece.X.size()));
+            for (std::size_t k = 0; k < piece.X.size(); ++k) {
+                points.append(QPointF(piece.X[k], piece.Y[k]));
+                minX = std::min(minX, piece.X[k]);
+                maxX = std::max(maxX, piece.X[k]);
+                minY = std::min(minY, piece.Y[k]);
+                maxY = std::max(maxY, piece.Y[k]);
+            }
+            QXYSeries* series;
+            if (data.Scatter) {
+                auto* scatter = new QScatterSeries;
+                scatter->setMarkerShape(YShapes[yIndex % std::size(YShapes)]);
+                scatter->setMarkerSize(6);
+                scatter->setColor(colour);
+                scatter->setBorderColor(colour.darker(130));
+                series = scatter;
+            } else {
+                series = new QLineSeries;
+                QPen pen(colour, 2, YStyles[yIndex % std::size(YStyles)]);
+                series->setPen(pen);
+                // Markers show where the sweep's points are, while they are few enough to see.
+                series->setPointsVisible(piece.X.size() <= 60);
+            }
+            series->setName(name);
+            series->replace(points);
+            chart()->addSeries(series);
+            series->attachAxis(xAxis);
+            series->attachAxis(yAxis);
+            // The lines of one curve share one legend entry.
+            if (!first)
+                for (QLegendMarker* marker : chart()->legend()->markers(series))
+                    marker->setVisible(false);
+            first = false;
+            FSeriesRows[series] = piece.Rows;
+            connect(series, &QXYSeries::hovered, this,
+                    [this, series](const QPointF& point, bool state) { Hovered(series, point, state); });
+        }
+    }
+    if (minX <= maxX) {
+        // A single value still needs an axis with some length.
+        const auto pad = [](double& lo, double& hi) {
+            if (hi - lo < 1e-12) {
+                const double d = std::max(1e-3, std::abs(lo) * 0.05);
+                lo -= d;
+                hi += d;
+            }
+        };
+        pad(minX, maxX);
+        pad(minY, maxY);
+        xAxis->setRange(minX, maxX);
+        yAxis->setRange(minY, maxY);
+        xAxis->applyNiceNumbers();
+        yAxis->applyNiceNumbers();
+    }
+    chart()->legend()->setVisible(data.Curves.size() > 1 || choice.Series >= 0);
+}
+
+QString TPlotChartView::ToolTipAt(QXYSeries* series, const QPointF& value) const
+{
+    const auto found = FSeriesRows.find(series);
+    if (!FRows || found == FSeriesRows.end() || series->count() == 0)
+        return {};
+    // The nearest point on screen, since the axes' scales can differ by orders of magnitude.
+    const QPointF at = chart()->mapToPosition(value, series);
+    qsizetype best = 0;
+    double bestDistance = INFINITY;
+    const QList<QPointF> points = series->points();
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const QPointF d = chart()->mapToPosition(points[i], series) - at;
+        const double distance = d.x() * d.x() + d.y() * d.y();
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    const std::vector<std::size_t>& rowsOfSeries = found->second;
+    if (std::size_t(best) >= rowsOfSeries.size() || rowsOfSeries[std::size_t(best)] >= FRows->size())
+        return {};
+    const TResultsRow& row = (*FRows)[rowsOfSeries[std::size_t(best)]];
+    QStringList lines;
+    for (int c = 0; c < ResultsColumnCount; ++c) {
+        const bool chosen = c == FChoice.X || c == FChoice.Series ||
+                            std::find(FChoice.Y.begin(), FChoice.Y.end(), c) != FChoice.Y.end();
+        const QString text = QStringLiteral("%1 = %2").arg(Name(c), ColumnValueText(c, row[c]).toHtmlEscaped());
+        lines << (chosen ? QStringLiteral("<b>%1</b>").arg(text) : text);
+    }
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(lines.join(QStringLiteral("<br>")));
+}
+
+void TPlotChartView::Hovered(QXYSeries* series, const QPointF& value, bool state)
+{
+    if (!state) {
+        QToolTip::hideText();
+        return;
+    }
+    const QString text = ToolTipAt(series, value);
+    if (!text.isEmpty())
+        QToolTip::showText(QCursor::pos(), text, this);
+}

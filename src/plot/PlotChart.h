@@ -1,0 +1,41 @@
+#pragma once
+// The chart of a results file: one colour per value of the series column, one line style per Y
+// column, axis titles with the quantity and its unit, a tool tip with the values of the point
+// under the mouse, and rubber-band zoom.
+#include "plot/PlotData.h"
+
+#include <QChartView>
+
+#include <unordered_map>
+
+class QXYSeries;
+
+// "Total capacity Qt (kW)" for one column; "Qt, Qs (kW)" or "Qt (kW), DBo (°C)" for several.
+QString AxisTitle(const std::vector<int>& columns);
+// A column's value as the results file writes it, with its unit: "27.50 °C".
+QString ColumnValueText(int column, double value);
+// "DBi = 25.00 °C"; with more than one Y column the column leads: "Qs, DBi = 25.00 °C".
+QString CurveName(const TPlotCurve& curve, int seriesColumn, bool severalY);
+
+class TPlotChartView : public QChartView {
+    Q_OBJECT
+public:
+    explicit TPlotChartView(QWidget* parent = nullptr);
+
+    // Replaces what the chart shows. The rows stay the caller's and must outlive the chart's
+    // content: the tool tips read them.
+    void ShowData(const TPlotData& data, const TPlotChoice& choice, const std::vector<TResultsRow>& rows,
+                  const QString& title);
+    void Clear(const QString& title);
+    void ResetZoom();
+
+    // The tool tip for the point of `series` nearest to `value`; empty when there is none.
+    QString ToolTipAt(QXYSeries* series, const QPointF& value) const;
+
+private:
+    void Hovered(QXYSeries* series, const QPointF& value, bool state);
+
+    const std::vector<TResultsRow>* FRows = nullptr;
+    std::unordered_map<const QXYSeries*, std::vector<std::size_t>> FSeriesRows;
+    TPlotChoice FChoice;
+};

@@ -1,0 +1,84 @@
+#pragma once
+// What the chart draws, worked out from the results rows without Qt: the columns on the axes,
+// the curves of the family, and few enough points that a million-line file still opens fast.
+#include "plot/ResultsReader.h"
+
+#include <optional>
+
+// The swept inputs as the file shows them.
+struct TResultsInputs {
+    static constexpr std::size_t MaxValues = 1000;
+    // Indexed by column; only the input columns are filled. Distinct values in ascending order,
+    // at most MaxValues of them (Many tells that there were more); the first row's value is
+    // always among them.
+    std::array<std::vector<double>, ResultsColumnCount> Values;
+    std::array<bool, ResultsColumnCount> Many{};
+    std::array<double, ResultsColumnCount> First{};
+    // Changes between consecutive rows: the inner a loop, the more often its value changes.
+    std::array<std::int64_t, ResultsColumnCount> Changes{};
+
+    bool Varies(int column) const { return column >= 0 && column < ResultsColumnCount && Changes[column] > 0; }
+    // The input columns that vary, innermost first.
+    std::vector<int> Nesting() const;
+};
+
+TResultsInputs SummarizeInputs(const std::vector<TResultsRow>& rows);
+
+struct TPlotChoice {
+    int X = rcVfi;
+    std::vector<int> Y{rcQt};
+    int Series = -1; // -1: one curve per Y column
+    // Varying inputs other than X, the series column and the curve's parameter are shown at the
+    // held value; an empty entry shows all their values.
+    std::array<std::optional<double>, ResultsColumnCount> Hold{};
+};
+
+// X is the innermost swept input, the series column the next outer one, Y is Qt, so that a
+// two-variable sweep gives its family of curves; further swept inputs are held at the value of
+// the first row. `orders` are the nesting orders of Vfi, DBi, WBi and te (0 not swept, 1
+// outermost); inputs that do not vary in the file are passed over, and when none is left the
+// file's own nesting decides.
+TPlotChoice DefaultPlotChoice(const std::array<int, 4>& orders, const TResultsInputs& inputs);
+
+// Keeps a choice made on another file usable: a held value this file lacks becomes its first.
+void FitPlotChoice(TPlotChoice& choice, const TResultsInputs& inputs);
+
+// The input that runs along each curve: X itself when X is an input, else the innermost varying
+// input that does not pick the series; -1 when there is none.
+int PlotParameter(const TPlotChoice& choice, const TResultsInputs& inputs);
+
+// Whether the window offers a held value for the column under this choice.
+bool IsHoldable(int column, const TPlotChoice& choice, const TResultsInputs& inputs);
+
+// Consecutive points of a curve that belong on one line.
+struct TPlotPiece {
+    std::vector<double> X, Y;
+    std::vector<std::size_t> Rows; // each point's row, for its tool tip
+};
+
+struct TPlotCurve {
+    int YColumn = rcQt;
+    std::optional<double> Key; // the series column's value
+    std::vector<TPlotPiece> Pieces;
+    std::size_t Points = 0; // before thinning
+};
+
+struct TPlotData {
+    std::vector<TPlotCurve> Curves;
+    int Parameter = -1;
+    std::size_t Rows = 0;         // rows shown at the held values
+    std::size_t SeriesValues = 0; // distinct values of the series column among them
+    bool SeriesThinned = false;   // only some of those values got a curve
+    bool Scatter = false;         // too many separate lines: points only
+    bool Decimated = false;       // fewer points drawn than there are rows
+};
+
+struct TPlotBudget {
+    std::size_t MaxSeries = 50;
+    std::size_t MaxPieces = 200;
+    std::size_t LinePoints = 100000;
+    std::size_t ScatterPoints = 10000;
+};
+
+TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInputs& inputs, const TPlotChoice& choice,
+                        const TPlotBudget& budget = {});

@@ -1,0 +1,20 @@
+#pragma once
+// The chart as a picture: PNG and SVG files, and the clipboard. Files are written through
+// QSaveFile, so that a failed export leaves an existing file as it was.
+#include <QImage>
+#include <QString>
+
+#include <stdexcept>
+
+class QChartView;
+
+class EPlotExportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The chart as it is on screen, at the screen's pixel density.
+QImage ChartImage(QChartView& view);
+void SaveChartPng(QChartView& view, const QString& fileName);
+void SaveChartSvg(QChartView& view, const QString& fileName, const QString& title);
+void CopyChartToClipboard(QChartView& view);

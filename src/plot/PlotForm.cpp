@@ -1,0 +1,362 @@
+#include "plot/PlotForm.h"
+
+#include "plot/PlotChart.h"
+#include "plot/PlotExport.h"
+#include "support/FormPlacement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QString ColumnText(int column)
+{
+    const TResultsColumnInfo& info = ResultsColumns[column];
+    return QStringLiteral("%1: %2 (%3)")
+        .arg(QString::fromUtf8(info.Name.data(), qsizetype(info.Name.size())),
+             QString::fromUtf8(info.Quantity.data(), qsizetype(info.Quantity.size())),
+             QString::fromUtf8(info.Unit.data(), qsizetype(info.Unit.size())));
+}
+
+QString ColumnName(int column)
+{
+    return QString::fromUtf8(ResultsColumns[column].Name.data(), qsizetype(ResultsColumns[column].Name.size()));
+}
+
+QString Count(std::int64_t n, const QString& one, const QString& many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
+}
+
+// Reading a million lines takes a moment; the cursor says so.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+QPointer<TPlotForm> PlotForm;
+
+} // namespace
+
+TPlotForm::TPlotForm(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("PlotForm"));
+    setWindowFlag(Qt::Window);
+    setWindowTitle(tr("Plot Results"));
+    CreateControls();
+    resize(1100, 720);
+    RestoreFormPlacement(this, false, true);
+    FillControls();
+    Redraw();
+}
+
+TPlotForm::~TPlotForm() = default;
+
+void TPlotForm::CreateControls()
+{
+    QToolBar* tools = addToolBar(tr("Chart"));
+    tools->setObjectName(QStringLiteral("ChartToolBar"));
+    tools->setMovable(false);
+    SavePngAction = tools->addAction(tr("Save PNG..."), this, [this] { ExportWithDialog(tr("PNG images (*.png)"), QStringLiteral("png")); });
+    SaveSvgAction = tools->addAction(tr("Save SVG..."), this, [this] { ExportWithDialog(tr("SVG drawings (*.svg)"), QStringLiteral("svg")); });
+    CopyAction = tools->addAction(tr("Copy"), this, &TPlotForm::CopyToClipboard);
+    CopyAction->setShortcut(QKeySequence::Copy);
+    CopyAction->setToolTip(tr("Copy the chart to the clipboard as a picture"));
+    tools->addSeparator();
+    ResetZoomAction = tools->addAction(tr("Reset Zoom"), this, [this] { FChartView->ResetZoom(); });
+    ResetZoomAction->setToolTip(tr("Show the whole chart again (drag a rectangle to zoom in, right-click to zoom out)"));
+    DefaultsAction = tools->addAction(tr("Default Curves"), this, &TPlotForm::RestoreDefaults);
+    DefaultsAction->setToolTip(tr("The innermost swept variable along X, Qt up, a curve per value of the next outer one"));
+
+    auto* splitter = new QSplitter(this);
+    auto* side = new QWidget(splitter);
+    auto* sideLayout = new QVBoxLayout(side);
+    auto* axes = new QFormLayout;
+    XCombo = new QComboBox(side);
+    XCombo->setObjectName(QStringLiteral("XCombo"));
+    SeriesCombo = new QComboBox(side);
+    SeriesCombo->setObjectName(QStringLiteral("SeriesCombo"));
+    SeriesCombo->addItem(tr("(none)"), -1);
+    YList = new QListWidget(side);
+    YList->setObjectName(QStringLiteral("YList"));
+    for (int c = 0; c < ResultsColumnCount; ++c) {
+        XCombo->addItem(ColumnText(c), c);
+        SeriesCombo->addItem(ColumnText(c), c);
+        auto* item = new QListWidgetItem(ColumnText(c), YList);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setCheckState(Qt::Unchecked);
+    }
+    axes->addRow(tr("&X axis:"), XCombo);
+    axes->addRow(tr("&Y axis:"), YList);
+    axes->addRow(tr("&Series:"), SeriesCombo);
+    sideLayout->addLayout(axes);
+
+    auto* holdBox = new QGroupBox(tr("Held values"), side);
+    holdBox->setObjectName(QStringLiteral("HoldBox"));
+    holdBox->setToolTip(tr("Swept variables that are neither on the X axis nor the series are shown at one value, or at all"));
+    auto* holdLayout = new QFormLayout(holdBox);
+    for (int c : ResultsInputColumns) {
+        HoldCombos[c] = new QComboBox(holdBox);
+        HoldCombos[c]->setObjectName(QStringLiteral("Hold") + ColumnName(c));
+        holdLayout->addRow(ColumnName(c) + QLatin1Char(':'), HoldCombos[c]);
+        connect(HoldCombos[c], &QComboBox::activated, this, &TPlotForm::ControlsChanged);
+    }
+    sideLayout->addWidget(holdBox);
+    sideLayout->addStretch();
+
+    FChartView = new TPlotChartView(splitter);
+    FChartView->setObjectName(QStringLiteral("ChartView"));
+    splitter->addWidget(side);
+    splitter->addWidget(FChartView);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({260, 840});
+    setCentralWidget(splitter);
+
+    FStatusText = new QLabel(this);
+    FStatusText->setObjectName(QStringLiteral("StatusText"));
+    statusBar()->addWidget(FStatusText, 1);
+
+    connect(XCombo, &QComboBox::activated, this, &TPlotForm::ControlsChanged);
+    connect(SeriesCombo, &QComboBox::activated, this, &TPlotForm::ControlsChanged);
+    connect(YList, &QListWidget::itemChanged, this, &TPlotForm::ControlsChanged);
+}
+
+// Shows FChoice in the controls; the held-value lists follow the file and the choice.
+void TPlotForm::FillControls()
+{
+    const QSignalBlocker blockY(YList);
+    XCombo->setCurrentIndex(XCombo->findData(FChoice.X));
+    SeriesCombo->setCurrentIndex(SeriesCombo->findData(FChoice.Series));
+    for (int c = 0; c < ResultsColumnCount; ++c) {
+        const bool on = std::find(FChoice.Y.begin(), FChoice.Y.end(), c) != FChoice.Y.end();
+        YList->item(c)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    auto* holdBox = findChild<QGroupBox*>(QStringLiteral("HoldBox"));
+    auto* holdLayout = static_cast<QFormLayout*>(holdBox->layout());
+    bool anyHeld = false;
+    for (int c : ResultsInputColumns) {
+        QComboBox* combo = HoldCombos[c];
+        combo->clear();
+        combo->addItem(tr("(all values)"));
+        for (double v : FInputs.Values[c])
+            combo->addItem(ColumnValueText(c, v), v);
+        combo->setCurrentIndex(FChoice.Hold[c] ? std::max(0, combo->findData(*FChoice.Hold[c])) : 0);
+        const bool holdable = IsHoldable(c, FChoice, FInputs);
+        holdLayout->setRowVisible(combo, holdable);
+        anyHeld = anyHeld || holdable;
+    }
+    holdBox->setVisible(anyHeld);
+}
+
+void TPlotForm::ControlsChanged()
+{
+    TPlotChoice choice;
+    choice.X = XCombo->currentData().toInt();
+    choice.Series = SeriesCombo->currentData().toInt();
+    choice.Y.clear();
+    for (int c = 0; c < ResultsColumnCount; ++c)
+        if (YList->item(c)->checkState() == Qt::Checked)
+            choice.Y.push_back(c);
+    for (int c : ResultsInputColumns) {
+        const QVariant held = HoldCombos[c]->currentData();
+        // A list not on show keeps the value it had, for when it comes back.
+        if (HoldCombos[c]->count() > 0)
+            choice.Hold[c] = held.isValid() ? std::optional<double>(held.toDouble()) : std::nullopt;
+        else
+            choice.Hold[c] = FChoice.Hold[c];
+    }
+    SetChoice(choice);
+}
+
+void TPlotForm::SetChoice(const TPlotChoice& choice)
+{
+    FChoice = choice;
+    FUserChose = true;
+    FillControls();
+    Redraw();
+}
+
+void TPlotForm::RestoreDefaults()
+{
+    FChoice = DefaultPlotChoice(FOrders, FInputs);
+    FUserChose = false;
+    FillControls();
+    Redraw();
+}
+
+bool TPlotForm::LoadFile(const QString& fileName, const std::array<int, 4>& orders)
+{
+    FFileName = fileName;
+    FOrders = orders;
+    FLastError.clear();
+    FRows.clear();
+    FStats = {};
+    setWindowTitle(tr("Plot Results - %1").arg(QFileInfo(fileName).fileName()));
+    bool ok = true;
+    {
+        const TWaitCursor wait;
+        try {
+            TResultsTable table = LoadResultsTable(QFile::encodeName(fileName).toStdString());
+            FRows = std::move(table.Rows);
+            FStats = table.Stats;
+        } catch (const std::exception& e) {
+            FRows.clear();
+            FRows.shrink_to_fit();
+            FLastError = QString::fromLocal8Bit(e.what());
+            ok = false;
+        }
+        FInputs = SummarizeInputs(FRows);
+        if (FUserChose)
+            FitPlotChoice(FChoice, FInputs);
+        else
+            FChoice = DefaultPlotChoice(orders, FInputs);
+        FillControls();
+        Redraw();
+    }
+    return ok;
+}
+
+QString TPlotForm::ChartTitle() const
+{
+    if (FRows.empty())
+        return QFileInfo(FFileName).fileName();
+    QStringList ys;
+    for (int y : FChoice.Y)
+        ys << ColumnName(y);
+    QString title = tr("%1 against %2").arg(ys.join(QStringLiteral(", ")), ColumnName(FChoice.X));
+    if (FChoice.Series >= 0 && FChoice.Series != FChoice.X)
+        title += tr(" for each %1").arg(ColumnName(FChoice.Series));
+    QStringList held;
+    for (int c : ResultsInputColumns)
+        if (IsHoldable(c, FChoice, FInputs) && FChoice.Hold[c])
+            held << QStringLiteral("%1 = %2").arg(ColumnName(c), ColumnValueText(c, *FChoice.Hold[c]));
+    if (!held.isEmpty())
+        title += tr(" at ") + held.join(QStringLiteral(", "));
+    return title;
+}
+
+void TPlotForm::Redraw()
+{
+    if (FRows.empty() || FChoice.Y.empty()) {
+        FData = {};
+        FChartView->Clear(ChartTitle());
+    } else {
+        FData = BuildPlotData(FRows, FInputs, FChoice);
+        FChartView->ShowData(FData, FChoice, FRows, ChartTitle());
+    }
+    FStatusText->setText(StatusText());
+    const bool drawn = !FData.Curves.empty();
+    SavePngAction->setEnabled(drawn);
+    SaveSvgAction->setEnabled(drawn);
+    CopyAction->setEnabled(drawn);
+}
+
+QString TPlotForm::StatusText() const
+{
+    QStringList parts;
+    if (!FLastError.isEmpty())
+        return FLastError;
+    if (FStats.Rows == 0)
+        parts << tr("No results lines in the file");
+    else
+        parts << Count(FStats.Rows, tr("point read"), tr("points read"));
+    if (FStats.Skipped > 0)
+        parts << tr("%1 that could not be read skipped (the first is line %2)")
+                     .arg(Count(FStats.Skipped, tr("line"), tr("lines")))
+                     .arg(FStats.FirstSkippedLine);
+    if (FStats.Rows > 0 && FChoice.Y.empty())
+        parts << tr("choose a column for the Y axis");
+    if (!FData.Curves.empty()) {
+        if (FData.Rows != std::size_t(FStats.Rows))
+            parts << tr("%1 at the held values").arg(FData.Rows);
+        if (FData.SeriesThinned) {
+            std::size_t curves = 0;
+            for (const TPlotCurve& curve : FData.Curves)
+                curves += curve.YColumn == FData.Curves.front().YColumn;
+            parts << tr("curves for %1 of the %2 values of %3").arg(curves).arg(FData.SeriesValues).arg(ColumnName(FChoice.Series));
+        }
+        if (FData.Scatter)
+            parts << tr("too many separate lines: points only");
+        else if (FData.Decimated)
+            parts << tr("thinned for drawing");
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+void TPlotForm::ExportPng(const QString& fileName)
+{
+    SaveChartPng(*FChartView, fileName);
+}
+
+void TPlotForm::ExportSvg(const QString& fileName)
+{
+    SaveChartSvg(*FChartView, fileName, ChartTitle());
+}
+
+void TPlotForm::CopyToClipboard()
+{
+    CopyChartToClipboard(*FChartView);
+    statusBar()->showMessage(tr("Chart copied to the clipboard"), 3000);
+}
+
+void TPlotForm::ExportWithDialog(const QString& filter, const QString& suffix)
+{
+    const QFileInfo results(FFileName);
+    const QString proposed = results.dir().filePath(results.completeBaseName() + QLatin1Char('.') + suffix);
+    QString name = QFileDialog::getSaveFileName(this, tr("Save Chart"), proposed, filter);
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QLatin1Char('.') + suffix;
+    try {
+        if (suffix == QLatin1String("svg"))
+            ExportSvg(name);
+        else
+            ExportPng(name);
+        statusBar()->showMessage(tr("Chart saved as %1").arg(QDir::toNativeSeparators(name)), 5000);
+    } catch (const std::exception& e) {
+        QMessageBox::warning(this, windowTitle(), QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TPlotForm::closeEvent(QCloseEvent* event)
+{
+    SaveFormPlacement(this);
+    event->accept();
+}
+
+void ShowResultsPlot(QWidget* parent, const QString& fileName, const std::array<int, 4>& orders)
+{
+    if (!PlotForm)
+        PlotForm = new TPlotForm(parent);
+    if (!PlotForm->LoadFile(fileName, orders)) {
+        QMessageBox::warning(parent, QApplication::applicationName(), PlotForm->LastError());
+        return;
+    }
+    PlotForm->show();
+    PlotForm->raise();
+    PlotForm->activateWindow();
+}
+
+TPlotForm* ResultsPlotForm()
+{
+    return PlotForm;
+}

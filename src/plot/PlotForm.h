@@ -1,0 +1,84 @@
+#pragma once
+// The chart window on the results file. The program keeps one for its whole run, so that the
+// columns chosen for the axes and the series stay as the user left them between showings.
+#include "plot/PlotData.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class TPlotChartView;
+
+class TPlotForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TPlotForm(QWidget* parent = nullptr);
+    ~TPlotForm() override;
+
+    // Reads the file and draws it. `orders` are the nesting orders of Vfi, DBi, WBi and te
+    // (0 not swept, 1 outermost) that pick the default choice until the user makes one. False
+    // when the file cannot be read: LastError() says why, and the chart shows nothing.
+    bool LoadFile(const QString& fileName, const std::array<int, 4>& orders);
+    QString FileName() const { return FFileName; }
+    QString LastError() const { return FLastError; }
+
+    const TPlotChoice& Choice() const { return FChoice; }
+    // As if the user had chosen it in the controls.
+    void SetChoice(const TPlotChoice& choice);
+    // Back to the default family of curves for the file shown.
+    void RestoreDefaults();
+
+    const TPlotData& Data() const { return FData; }
+    const TResultsReadStats& ReadStats() const { return FStats; }
+    QString StatusText() const;
+    TPlotChartView* ChartView() const { return FChartView; }
+    // Where the chart's title comes from: the choice and the held values.
+    QString ChartTitle() const;
+
+    // Throw EPlotExportError when the file cannot be written.
+    void ExportPng(const QString& fileName);
+    void ExportSvg(const QString& fileName);
+    void CopyToClipboard();
+
+    QComboBox* XCombo;
+    QListWidget* YList;
+    QComboBox* SeriesCombo;
+    std::array<QComboBox*, ResultsColumnCount> HoldCombos{}; // the input columns' only
+    QAction* SavePngAction;
+    QAction* SaveSvgAction;
+    QAction* CopyAction;
+    QAction* ResetZoomAction;
+    QAction* DefaultsAction;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void FillControls();
+    void ControlsChanged();
+    void Redraw();
+    void ExportWithDialog(const QString& filter, const QString& suffix);
+
+    QString FFileName;
+    QString FLastError;
+    std::vector<TResultsRow> FRows;
+    TResultsReadStats FStats;
+    TResultsInputs FInputs;
+    TPlotChoice FChoice;
+    TPlotData FData;
+    std::array<int, 4> FOrders{};
+    bool FUserChose = false; // until then the defaults follow each sweep
+    QLabel* FStatusText;
+    TPlotChartView* FChartView;
+};
+
+// Opens the program's chart window on a results file that exists, reading it anew. A file that
+// cannot be read is reported in a message box.
+void ShowResultsPlot(QWidget* parent, const QString& fileName, const std::array<int, 4>& orders);
+// The window that ShowResultsPlot uses; null before its first call.
+TPlotForm* ResultsPlotForm();

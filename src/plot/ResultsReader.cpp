@@ -1,0 +1,185 @@
+#include "plot/ResultsReader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// Splits at every occurrence of `separator`; false when the count is not exactly `count`.
+template <std::size_t N>
+bool Split(std::string_view line, std::string_view separator, std::array<std::string_view, N>& fields)
+{
+    std::size_t n = 0;
+    for (;;) {
+        const auto at = line.find(separator);
+        if (n == N)
+            return false;
+        fields[n++] = line.substr(0, at);
+        if (at == std::string_view::npos)
+            break;
+        line.remove_prefix(at + separator.size());
+    }
+    return n == N;
+}
+
+bool ParseNumber(std::string_view text, bool decimalComma, double& value)
+{
+    text = Trim(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty() || text.size() > 64)
+        return false;
+    char buffer[64];
+    const char* first = text.data();
+    if (decimalComma) {
+        std::memcpy(buffer, text.data(), text.size());
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if (buffer[i] == ',')
+                buffer[i] = '.';
+        first = buffer;
+    }
+    const char* last = first + text.size();
+    const auto [end, ec] = std::from_chars(first, last, value);
+    // Infinities and NaN cannot be placed on an axis.
+    return ec == std::errc() && end == last && std::isfinite(value);
+}
+
+} // namespace
+
+bool ParseResultsLine(std::string_view line, TResultsRow& row)
+{
+    std::array<std::string_view, ResultsColumnCount> fields;
+    bool decimalComma = false;
+    if (!Split(line, ",", fields)) {
+        if (!Split(line, ", ", fields))
+            return false;
+        decimalComma = true;
+    }
+    for (int i = 0; i < ResultsColumnCount; ++i)
+        if (!ParseNumber(fields[i], decimalComma, row[i]))
+            return false;
+    return true;
+}
+
+bool IsResultsHeader(std::string_view line)
+{
+    std::array<std::string_view, ResultsColumnCount> fields;
+    if (!Split(line, ",", fields))
+        return false;
+    for (int i = 0; i < ResultsColumnCount; ++i)
+        if (Trim(fields[i]) != ResultsColumns[i].Name)
+            return false;
+    return true;
+}
+
+void TResultsReader::Feed(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const auto end = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, end);
+        if (end == std::string_view::npos) {
+            // Hold the start of a line that goes on in the next piece, up to what a line may be.
+            if (!FOverlong) {
+                if (FPartial.size() + piece.size() > MaxLineLength) {
+                    FOverlong = true;
+                    FPartial.clear();
+                } else {
+                    FPartial.append(piece);
+                }
+            }
+            return;
+        }
+        if (FOverlong || FPartial.size() + piece.size() > MaxLineLength) {
+            FPartial.clear();
+            FOverlong = true;
+            Line({});
+        } else if (FPartial.empty()) {
+            Line(piece);
+        } else {
+            FPartial.append(piece);
+            Line(FPartial);
+            FPartial.clear();
+        }
+        bytes.remove_prefix(end + 1);
+    }
+}
+
+void TResultsReader::Finish()
+{
+    if (FOverlong || !FPartial.empty()) {
+        Line(FPartial);
+        FPartial.clear();
+    }
+}
+
+void TResultsReader::Line(std::string_view line)
+{
+    ++FStats.Lines;
+    const bool overlong = FOverlong;
+    FOverlong = false;
+    if (FStats.Lines == 1 && line.substr(0, 3) == "\xEF\xBB\xBF")
+        line.remove_prefix(3); // a byte order mark left by an editor
+    TResultsRow row;
+    if (!overlong) {
+        if (Trim(line).empty())
+            return;
+        if (FStats.Lines == 1 && IsResultsHeader(line)) {
+            FStats.HeaderSeen = true;
+            return;
+        }
+        if (ParseResultsLine(line, row)) {
+            ++FStats.Rows;
+            FSink(row);
+            return;
+        }
+    }
+    ++FStats.Skipped;
+    if (FStats.FirstSkippedLine == 0)
+        FStats.FirstSkippedLine = FStats.Lines;
+}
+
+TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader::TRowSink& sink)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EResultsReadError("Cannot open file \"" + path + "\": " + std::strerror(errno));
+    TResultsReader reader(sink);
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            throw EResultsReadError("Cannot read file \"" + path + "\": " + std::strerror(err));
+        }
+        if (n == 0)
+            break;
+        reader.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    ::close(fd);
+    reader.Finish();
+    return reader.Stats();
+}
+
+TResultsTable LoadResultsTable(const std::string& path)
+{
+    TResultsTable table;
+    table.Stats = ReadResultsFile(path, [&table](const TResultsRow& row) { table.Rows.push_back(row); });
+    return table;
+}

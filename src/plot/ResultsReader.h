@@ -1,0 +1,96 @@
+#pragma once
+// Reads a sweep's results file for plotting: the header, then ten numbers a line. Lines that do
+// not parse are skipped and counted, never fatal, so that a damaged or half-written file still
+// plots what it holds. The file is read in chunks; only the numbers are kept.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int ResultsColumnCount = 10;
+
+// Column positions in the results file.
+enum TResultsColumn { rcMa, rcQai, rcVfi, rcDBi, rcWBi, rcTe, rcQt, rcQs, rcDBo, rcWBo };
+
+struct TResultsColumnInfo {
+    std::string_view Name;     // as in the header
+    std::string_view Unit;     // UTF-8
+    std::string_view Quantity; // what an axis title calls it
+    int Decimals;              // as the sweep writes it
+};
+
+inline constexpr std::array<TResultsColumnInfo, ResultsColumnCount> ResultsColumns{{
+    {"ma", "kg/s", "Air mass flow", 3},
+    {"Qai", "m\u00B3/s", "Air volume flow", 3},
+    {"Vfi", "m/s", "Face velocity", 2},
+    {"DBi", "\u00B0C", "Entering dry bulb", 2},
+    {"WBi", "\u00B0C", "Entering wet bulb", 2},
+    {"te", "\u00B0C", "Suction temperature", 2},
+    {"Qt", "kW", "Total capacity", 3},
+    {"Qs", "kW", "Sensible capacity", 3},
+    {"DBo", "\u00B0C", "Leaving dry bulb", 2},
+    {"WBo", "\u00B0C", "Leaving wet bulb", 2},
+}};
+
+// The swept inputs, outermost column first as they appear in the file.
+inline constexpr std::array<int, 4> ResultsInputColumns{rcVfi, rcDBi, rcWBi, rcTe};
+inline bool IsResultsInput(int column) { return column >= rcVfi && column <= rcTe; }
+
+using TResultsRow = std::array<double, ResultsColumnCount>;
+
+// The file cannot be opened or read.
+class EResultsReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TResultsReadStats {
+    std::int64_t Lines = 0;            // every line, the header and blank ones included
+    std::int64_t Rows = 0;             // lines read as ten numbers
+    std::int64_t Skipped = 0;          // lines that did not parse
+    std::int64_t FirstSkippedLine = 0; // 1-based; 0 when none was skipped
+    bool HeaderSeen = false;
+};
+
+// Ten finite numbers separated by commas, blanks around them allowed. A file written where the
+// decimal separator is a comma ("0,500, 0,410, ...") reads too: its numbers are split at ", ".
+bool ParseResultsLine(std::string_view line, TResultsRow& row);
+
+// The header line, with any spacing around the names.
+bool IsResultsHeader(std::string_view line);
+
+// Feed it the file's bytes in pieces of any size; it hands out one row per line that parses.
+class TResultsReader {
+public:
+    using TRowSink = std::function<void(const TResultsRow&)>;
+    explicit TResultsReader(TRowSink sink) : FSink(std::move(sink)) {}
+
+    void Feed(std::string_view bytes);
+    // The last line may lack its line end.
+    void Finish();
+    const TResultsReadStats& Stats() const { return FStats; }
+
+    // Longer lines cannot be results lines; they are skipped without being held in memory.
+    static constexpr std::size_t MaxLineLength = 4096;
+
+private:
+    void Line(std::string_view line);
+
+    TRowSink FSink;
+    TResultsReadStats FStats;
+    std::string FPartial;
+    bool FOverlong = false;
+};
+
+// Streams a whole file through a reader. Raises EResultsReadError when it cannot be read.
+TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader::TRowSink& sink);
+
+struct TResultsTable {
+    std::vector<TResultsRow> Rows;
+    TResultsReadStats Stats;
+};
+
+TResultsTable LoadResultsTable(const std::string& path);

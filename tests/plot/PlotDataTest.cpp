@@ -1,0 +1,212 @@
+#include "plot/PlotData.h"
+
+#include "ResultsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const TLoops TwoVariables{{rcVfi, {2, 3, 4, 5}}, {rcDBi, {25, 27.5, 30, 32.5, 35}}};
+const TLoops ThreeVariables{{rcVfi, {2, 3}}, {rcDBi, {25, 30, 35}}, {rcWBi, {16, 17, 18, 19}}};
+
+std::vector<double> Keys(const TPlotData& data)
+{
+    std::vector<double> keys;
+    for (const TPlotCurve& curve : data.Curves)
+        keys.push_back(curve.Key.value_or(-1));
+    return keys;
+}
+
+TEST(PlotData, TwoVariableSweepGivesTheFamilyOfCurves)
+{
+    const auto rows = FixtureRows(TwoVariables);
+    const TResultsInputs inputs = SummarizeInputs(rows);
+    const TPlotChoice choice = DefaultPlotChoice({1, 2, 0, 0}, inputs);
+    EXPECT_EQ(choice.X, rcDBi);
+    EXPECT_EQ(choice.Series, rcVfi);
+    EXPECT_EQ(choice.Y, std::vector<int>{rcQt});
+
+    const TPlotData data = BuildPlotData(rows, inputs, choice);
+    EXPECT_EQ(Keys(data), (std::vector<double>{2, 3, 4, 5}));
+    for (const TPlotCurve& curve : data.Curves) {
+        ASSERT_EQ(curve.Pieces.size(), 1u);
+        EXPECT_EQ(curve.Points, 5u);
+        EXPECT_EQ(curve.Pieces[0].X, (std::vector<double>{25, 27.5, 30, 32.5, 35}));
+        for (std::size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(curve.Pieces[0].Y[i], rows[curve.Pieces[0].Rows[i]][rcQt]);
+    }
+    EXPECT_EQ(data.Rows, 20u);
+    EXPECT_FALSE(data.Scatter || data.Decimated || data.SeriesThinned);
+}
+
+// The nesting comes from the main window's orders when they fit the file, else from the file.
+TEST(PlotData, DefaultFollowsTheOrdersThatFitTheFile)
+{
+    const TResultsInputs inputs = SummarizeInputs(FixtureRows(ThreeVariables));
+    struct {
+        std::array<int, 4> Orders;
+        int X, Series;
+    } const cases[] = {
+        {{1, 2, 3, 0}, rcWBi, rcDBi},
+        {{0, 0, 0, 0}, rcWBi, rcDBi},   // nothing checked now: the file tells
+        {{3, 2, 1, 0}, rcVfi, rcDBi},   // the user's nesting, whatever the file's
+        {{0, 1, 0, 2}, rcDBi, -1},      // te does not vary in this file
+        {{0, 0, 0, 1}, rcWBi, rcDBi},
+    };
+    for (const auto& c : cases) {
+        const TPlotChoice choice = DefaultPlotChoice(c.Orders, inputs);
+        EXPECT_EQ(choice.X, c.X) << c.Orders[0] << c.Orders[1] << c.Orders[2] << c.Orders[3];
+        EXPECT_EQ(choice.Series, c.Series) << c.Orders[0] << c.Orders[1] << c.Orders[2] << c.Orders[3];
+    }
+}
+
+TEST(PlotData, ThreeVariableSweepHoldsTheOutermostOrShowsAllOfIt)
+{
+    const auto rows = FixtureRows(ThreeVariables);
+    const TResultsInputs inputs = SummarizeInputs(rows);
+    TPlotChoice choice = DefaultPlotChoice({1, 2, 3, 0}, inputs);
+    ASSERT_EQ(choice.Hold[rcVfi], 2.0);
+    EXPECT_TRUE(IsHoldable(rcVfi, choice, inputs));
+    EXPECT_FALSE(IsHoldable(rcDBi, choice, inputs) || IsHoldable(rcWBi, choice, inputs) || IsHoldable(rcTe, choice, inputs));
+
+    TPlotData data = BuildPlotData(rows, inputs, choice);
+    EXPECT_EQ(Keys(data), (std::vector<double>{25, 30, 35}));
+    for (const TPlotCurve& curve : data.Curves) {
+        ASSERT_EQ(curve.Pieces.size(), 1u);
+        EXPECT_EQ(curve.Pieces[0].X, (std::vector<double>{16, 17, 18, 19}));
+        EXPECT_EQ(rows[curve.Pieces[0].Rows[0]][rcVfi], 2.0);
+    }
+    EXPECT_EQ(data.Rows, 12u);
+
+    choice.Hold[rcVfi] = 3.0;
+    data = BuildPlotData(rows, inputs, choice);
+    ASSERT_EQ(data.Curves.size(), 3u);
+    EXPECT_EQ(rows[data.Curves[1].Pieces[0].Rows[0]][rcVfi], 3.0);
+
+    // All values of Vfi: each curve is one line per value, never one line zigzagging back.
+    choice.Hold[rcVfi].reset();
+    data = BuildPlotData(rows, inputs, choice);
+    ASSERT_EQ(data.Curves.size(), 3u);
+    for (const TPlotCurve& curve : data.Curves) {
+        ASSERT_EQ(curve.Pieces.size(), 2u);
+        EXPECT_EQ(curve.Points, 8u);
+        EXPECT_TRUE(std::is_sorted(curve.Pieces[1].X.begin(), curve.Pieces[1].X.end()));
+    }
+}
+
+// With an output on X, the curve runs along the innermost input that does not pick the series.
+TEST(PlotData, OutputOnXRunsAlongTheInnermostInput)
+{
+    const auto rows = FixtureRows(TwoVariables);
+    const TResultsInputs inputs = SummarizeInputs(rows);
+    TPlotChoice choice = DefaultPlotChoice({1, 2, 0, 0}, inputs);
+    choice.X = rcQs;
+    choice.Series = rcVfi;
+    EXPECT_EQ(PlotParameter(choice, inputs), rcDBi);
+    EXPECT_FALSE(IsHoldable(rcDBi, choice, inputs));
+    const TPlotData data = BuildPlotData(rows, inputs, choice);
+    ASSERT_EQ(data.Curves.size(), 4u);
+    EXPECT_EQ(data.Curves[0].Points, 5u);
+    EXPECT_EQ(data.Curves[0].Pieces.size(), 1u);
+}
+
+TEST(PlotData, SeveralYColumnsAndNoSeries)
+{
+    const auto rows = FixtureRows(TwoVariables);
+    const TResultsInputs inputs = SummarizeInputs(rows);
+    TPlotChoice choice = DefaultPlotChoice({1, 2, 0, 0}, inputs);
+    choice.Y = {rcQt, rcQs, rcQt};
+    TPlotData data = BuildPlotData(rows, inputs, choice);
+    ASSERT_EQ(data.Curves.size(), 8u);
+    EXPECT_EQ(data.Curves[0].YColumn, rcQt);
+    EXPECT_EQ(data.Curves[4].YColumn, rcQs);
+    EXPECT_EQ(data.Curves[4].Key, 2.0);
+
+    // The series column on X as well splits nothing; Vfi then is held like any other input.
+    choice.Y = {rcQt};
+    choice.Series = rcDBi;
+    data = BuildPlotData(rows, inputs, choice);
+    ASSERT_EQ(data.Curves.size(), 1u);
+    EXPECT_FALSE(data.Curves[0].Key);
+    EXPECT_EQ(data.Curves[0].Points, 5u);
+}
+
+TEST(PlotData, KeptChoiceFitsAnotherFile)
+{
+    const TResultsInputs before = SummarizeInputs(FixtureRows(ThreeVariables));
+    TPlotChoice choice = DefaultPlotChoice({1, 2, 3, 0}, before);
+    choice.Hold[rcVfi] = 3.0;
+    choice.Hold[rcTe].reset();
+    const TResultsInputs after = SummarizeInputs(FixtureRows({{rcVfi, {4, 5}}, {rcDBi, {25, 30}}, {rcWBi, {16, 17}}}));
+    FitPlotChoice(choice, after);
+    EXPECT_EQ(choice.Hold[rcVfi], 4.0);
+    EXPECT_FALSE(choice.Hold[rcTe]); // "all values" stays the user's choice
+    EXPECT_EQ(choice.X, rcWBi);
+}
+
+TEST(PlotData, ManySeriesValuesGiveAnEvenSelectionOfCurves)
+{
+    std::vector<double> speeds;
+    for (int i = 0; i < 120; ++i)
+        speeds.push_back(1 + i * 0.05);
+    const auto rows = FixtureRows({{rcVfi, speeds}, {rcDBi, {25, 30}}});
+    const TResultsInputs inputs = SummarizeInputs(rows);
+    const TPlotData data = BuildPlotData(rows, inputs, DefaultPlotChoice({1, 2, 0, 0}, inputs), {.MaxSeries = 10});
+    EXPECT_TRUE(data.SeriesThinned);
+    EXPECT_EQ(data.SeriesValues, 120u);
+    ASSERT_EQ(data.Curves.size(), 10u);
+    EXPECT_DOUBLE_EQ(*data.Curves.front().Key, speeds.front());
+    EXPECT_DOUBLE_EQ(*data.Curves.back().Key, speeds.back());
+    const std::vector<double> keys = Keys(data);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+}
+
+// A long curve keeps its ends and its highest and lowest points after thinning.
+TEST(PlotData, LongCurvesAreThinnedKeepingTheirEnvelope)
+{
+    std::vector<double> temps;
+    for (int i = 0; i < 50000; ++i)
+        temps.push_back(i * 0.001);
+    std::vector<TResultsRow> rows = FixtureRows({{rcTe, temps}});
+    rows[31234][rcQt] = 500;
+    rows[777][rcQt] = -500;
+    const TResultsInputs inputs = SummarizeInputs(rows);
+    const TPlotData data = BuildPlotData(rows, inputs, DefaultPlotChoice({0, 0, 0, 1}, inputs), {.LinePoints = 1000});
+    ASSERT_EQ(data.Curves.size(), 1u);
+    const TPlotPiece& piece = data.Curves[0].Pieces.at(0);
+    EXPECT_TRUE(data.Decimated);
+    EXPECT_EQ(data.Curves[0].Points, 50000u);
+    EXPECT_LE(piece.X.size(), 1002u);
+    EXPECT_EQ(piece.Rows.front(), 0u);
+    EXPECT_EQ(piece.Rows.back(), 49999u);
+    EXPECT_EQ(*std::max_element(piece.Y.begin(), piece.Y.end()), 500);
+    EXPECT_EQ(*std::min_element(piece.Y.begin(), piece.Y.end()), -500);
+    EXPECT_TRUE(std::is_sorted(piece.Rows.begin(), piece.Rows.end()));
+}
+
+TEST(PlotData, TooManySeparateLinesBecomePoints)
+{
+    const auto rows = FixtureRows(ThreeVariables);
+    const TResultsInputs inputs = SummarizeInputs(rows);
+    TPlotChoice choice = DefaultPlotChoice({1, 2, 3, 0}, inputs);
+    choice.Hold[rcVfi].reset();
+    const TPlotData data = BuildPlotData(rows, inputs, choice, {.MaxPieces = 5});
+    EXPECT_TRUE(data.Scatter);
+    ASSERT_EQ(data.Curves.size(), 3u);
+    EXPECT_EQ(data.Curves[0].Pieces.size(), 1u);
+    EXPECT_EQ(data.Curves[0].Pieces[0].X.size(), 8u);
+}
+
+TEST(PlotData, NoRowsNoCurves)
+{
+    const TResultsInputs inputs = SummarizeInputs({});
+    const TPlotChoice choice = DefaultPlotChoice({1, 2, 0, 0}, inputs);
+    EXPECT_EQ(choice.Series, -1);
+    const TPlotData data = BuildPlotData({}, inputs, choice);
+    EXPECT_EQ(data.Rows, 0u);
+    EXPECT_TRUE(data.Curves.empty());
+}
+
+} // namespace

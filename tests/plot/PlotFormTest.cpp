@@ -1,0 +1,263 @@
+#include "plot/PlotChart.h"
+#include "plot/PlotExport.h"
+#include "plot/PlotForm.h"
+#include "plot/PlotIcon.h"
+
+#include "ModalAnswer.h"
+#include "ResultsFixture.h"
+#include "TempDir.h"
+
+#include <QAbstractAxis>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFormLayout>
+#include <QLegendMarker>
+#include <QListWidget>
+#include <QSvgRenderer>
+#include <QXYSeries>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+// Readable failures for texts and lists of them.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const TLoops TwoVariables{{rcVfi, {2, 3, 4, 5}}, {rcDBi, {25, 27.5, 30, 32.5, 35}}};
+const TLoops ThreeVariables{{rcVfi, {2, 3}}, {rcDBi, {25, 30, 35}}, {rcWBi, {16, 17, 18, 19}}};
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QList<QXYSeries*> DrawnSeries(TPlotForm& form)
+{
+    QList<QXYSeries*> all;
+    for (QAbstractSeries* s : form.ChartView()->chart()->series())
+        all << qobject_cast<QXYSeries*>(s);
+    return all;
+}
+
+// Name and point count of each legend entry, in the legend's order (on a window on show: the
+// legend hides its entries with the window).
+QStringList Legend(TPlotForm& form)
+{
+    QApplication::processEvents(); // the legend lays out its entries when the events run
+    QStringList entries;
+    for (QXYSeries* s : DrawnSeries(form))
+        for (QLegendMarker* marker : form.ChartView()->chart()->legend()->markers(s))
+            if (marker->isVisible())
+                entries << QStringLiteral("%1: %2").arg(s->name()).arg(s->count());
+    return entries;
+}
+
+QString AxisText(TPlotForm& form, Qt::Orientation orientation)
+{
+    const QList<QAbstractAxis*> axes = form.ChartView()->chart()->axes(orientation);
+    return axes.isEmpty() ? QString() : axes.first()->titleText();
+}
+
+class PlotFormTest : public ::testing::Test {
+protected:
+    QString Write(const std::string& name, const std::string& text)
+    {
+        WriteText(FDir / name, text);
+        return Q(FDir / name);
+    }
+    TTempDir FDir;
+};
+
+TEST_F(PlotFormTest, TwoVariableSweepShowsItsFamilyOfCurves)
+{
+    TPlotForm form;
+    ASSERT_TRUE(form.LoadFile(Write("two.csv", FixtureText(FixtureRows(TwoVariables))), {1, 2, 0, 0}));
+    form.show();
+    EXPECT_EQ(Legend(form), QStringList({"Vfi = 2.00 m/s: 5", "Vfi = 3.00 m/s: 5", "Vfi = 4.00 m/s: 5", "Vfi = 5.00 m/s: 5"}));
+    EXPECT_EQ(AxisText(form, Qt::Horizontal), QString::fromUtf8("Entering dry bulb DBi (\u00B0C)"));
+    EXPECT_EQ(AxisText(form, Qt::Vertical), QStringLiteral("Total capacity Qt (kW)"));
+    EXPECT_TRUE(form.ChartView()->chart()->legend()->isVisible());
+    EXPECT_EQ(form.XCombo->currentData().toInt(), rcDBi);
+    EXPECT_EQ(form.SeriesCombo->currentData().toInt(), rcVfi);
+    EXPECT_EQ(form.YList->item(rcQt)->checkState(), Qt::Checked);
+    EXPECT_FALSE(form.findChild<QWidget*>(QStringLiteral("HoldBox"))->isVisibleTo(&form));
+    EXPECT_EQ(form.StatusText(), QStringLiteral("20 points read"));
+}
+
+TEST_F(PlotFormTest, ThreeVariableSweepHoldsTheOutermostVariable)
+{
+    TPlotForm form;
+    ASSERT_TRUE(form.LoadFile(Write("three.csv", FixtureText(FixtureRows(ThreeVariables))), {1, 2, 3, 0}));
+    form.show();
+    EXPECT_EQ(Legend(form), QStringList({QString::fromUtf8("DBi = 25.00 \u00B0C: 4"), QString::fromUtf8("DBi = 30.00 \u00B0C: 4"),
+                                         QString::fromUtf8("DBi = 35.00 \u00B0C: 4")}));
+    EXPECT_EQ(AxisText(form, Qt::Horizontal), QString::fromUtf8("Entering wet bulb WBi (\u00B0C)"));
+    EXPECT_EQ(form.ChartView()->chart()->title(), QStringLiteral("Qt against WBi for each DBi at Vfi = 2.00 m/s"));
+    EXPECT_EQ(form.StatusText(), QStringLiteral("24 points read; 12 at the held values"));
+
+    auto* holdLayout = static_cast<QFormLayout*>(form.findChild<QWidget*>(QStringLiteral("HoldBox"))->layout());
+    EXPECT_TRUE(holdLayout->isRowVisible(form.HoldCombos[rcVfi]));
+    EXPECT_FALSE(holdLayout->isRowVisible(form.HoldCombos[rcDBi]));
+
+    // All values of Vfi: two lines a curve, one legend entry a curve.
+    QComboBox* vfi = form.HoldCombos[rcVfi];
+    ASSERT_EQ(vfi->itemText(0), QStringLiteral("(all values)"));
+    vfi->setCurrentIndex(0);
+    emit vfi->activated(0);
+    EXPECT_EQ(DrawnSeries(form).size(), 6);
+    EXPECT_EQ(Legend(form).size(), 3);
+    EXPECT_EQ(form.ChartView()->chart()->title(), QStringLiteral("Qt against WBi for each DBi"));
+}
+
+TEST_F(PlotFormTest, SeveralYColumnsShareTheAxisTitle)
+{
+    TPlotForm form;
+    ASSERT_TRUE(form.LoadFile(Write("two.csv", FixtureText(FixtureRows(TwoVariables))), {1, 2, 0, 0}));
+    form.show();
+    form.YList->item(rcQs)->setCheckState(Qt::Checked);
+    EXPECT_EQ(DrawnSeries(form).size(), 8);
+    EXPECT_EQ(AxisText(form, Qt::Vertical), QStringLiteral("Qt, Qs (kW)"));
+    EXPECT_TRUE(Legend(form).contains(QStringLiteral("Qs, Vfi = 3.00 m/s: 5")));
+
+    struct {
+        std::vector<int> Columns;
+        const char* Title;
+    } const cases[] = {
+        {{rcQai}, "Air volume flow Qai (m\u00B3/s)"},
+        {{rcMa}, "Air mass flow ma (kg/s)"},
+        {{rcVfi}, "Face velocity Vfi (m/s)"},
+        {{rcDBo, rcWBo}, "DBo, WBo (\u00B0C)"},
+        {{rcQt, rcDBo}, "Qt (kW), DBo (\u00B0C)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AxisTitle(c.Columns), QString::fromUtf8(c.Title));
+}
+
+TEST_F(PlotFormTest, DamagedLinesAreSkippedAndCounted)
+{
+    std::string text = FixtureText(FixtureRows(TwoVariables));
+    text.insert(text.find("\r\n") + 2, "0.5, 0.4, oops\r\n");
+    text += "0.6, 0.5, 5.00, 3";
+    TPlotForm form;
+    ASSERT_TRUE(form.LoadFile(Write("damaged.csv", text), {1, 2, 0, 0}));
+    EXPECT_EQ(form.ReadStats().Rows, 20);
+    EXPECT_EQ(DrawnSeries(form).size(), 4);
+    EXPECT_EQ(form.StatusText(), QStringLiteral("20 points read; 2 lines that could not be read skipped (the first is line 2)"));
+
+    ASSERT_TRUE(form.LoadFile(Write("junk.csv", "not, a, results, file\r\n\x01\x02\r\n"), {1, 2, 0, 0}));
+    EXPECT_TRUE(DrawnSeries(form).isEmpty());
+    EXPECT_EQ(form.StatusText(), QStringLiteral("No results lines in the file; 2 lines that could not be read skipped (the first is line 1)"));
+    EXPECT_FALSE(form.SavePngAction->isEnabled());
+}
+
+TEST_F(PlotFormTest, ExportsLoadBack)
+{
+    TPlotForm form;
+    form.resize(900, 600);
+    ASSERT_TRUE(form.LoadFile(Write("two.csv", FixtureText(FixtureRows(TwoVariables))), {1, 2, 0, 0}));
+    form.show();
+
+    const QString png = Q(FDir / "chart.png");
+    form.ExportPng(png);
+    QImage image(png);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), form.ChartView()->size() * form.ChartView()->devicePixelRatioF());
+    // Not a blank page: the curves put several colours on it.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 20);
+
+    const QString svg = Q(FDir / "chart.svg");
+    form.ExportSvg(svg);
+    QSvgRenderer renderer(svg);
+    EXPECT_TRUE(renderer.isValid());
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    ASSERT_TRUE(xml.readNextStartElement());
+    EXPECT_EQ(xml.name(), QStringLiteral("svg"));
+    EXPECT_TRUE(file.readAll().contains("DBi"));
+
+    form.CopyToClipboard();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), image.size());
+}
+
+TEST_F(PlotFormTest, AFailedExportSaysWhere)
+{
+    TPlotForm form;
+    ASSERT_TRUE(form.LoadFile(Write("two.csv", FixtureText(FixtureRows(TwoVariables))), {1, 2, 0, 0}));
+    const QString nowhere = Q(FDir / "no-such-folder/chart.png");
+    try {
+        form.ExportPng(nowhere);
+        ADD_FAILURE() << "no error";
+    } catch (const EPlotExportError& e) {
+        EXPECT_TRUE(QString::fromLocal8Bit(e.what()).contains(nowhere)) << e.what();
+    }
+}
+
+TEST_F(PlotFormTest, ToolTipShowsThePointsValues)
+{
+    TPlotForm form;
+    form.resize(900, 600);
+    ASSERT_TRUE(form.LoadFile(Write("two.csv", FixtureText(FixtureRows(TwoVariables))), {1, 2, 0, 0}));
+    form.show();
+    QXYSeries* second = DrawnSeries(form).at(1); // Vfi = 3
+    const QString tip = form.ChartView()->ToolTipAt(second, QPointF(27.4, second->at(1).y() + 0.01));
+    EXPECT_TRUE(tip.contains(QStringLiteral("Vfi = 3.00 m/s"))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QString::fromUtf8("DBi = 27.50 \u00B0C"))) << tip.toStdString();
+    const double qt = FixtureRow(3, 27.5, 19, 6)[rcQt];
+    EXPECT_TRUE(tip.contains(QStringLiteral("Qt = %1 kW").arg(qt, 0, 'f', 3))) << tip.toStdString();
+}
+
+// The one window keeps the user's columns from one showing to the next; until the user picks
+// any, the defaults follow each sweep.
+TEST_F(PlotFormTest, TheWindowKeepsItsChoicesBetweenShowings)
+{
+    QWidget main;
+    const QString two = Write("two.csv", FixtureText(FixtureRows(TwoVariables)));
+    const QString three = Write("three.csv", FixtureText(FixtureRows(ThreeVariables)));
+    ShowResultsPlot(&main, two, {1, 2, 0, 0});
+    TPlotForm* form = ResultsPlotForm();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    ShowResultsPlot(&main, three, {1, 2, 3, 0});
+    EXPECT_EQ(ResultsPlotForm(), form);
+    EXPECT_EQ(form->Choice().X, rcWBi);
+
+    form->XCombo->setCurrentIndex(form->XCombo->findData(rcVfi));
+    emit form->XCombo->activated(form->XCombo->currentIndex());
+    form->close();
+    ShowResultsPlot(&main, two, {1, 2, 0, 0});
+    EXPECT_EQ(form->Choice().X, rcVfi);
+    EXPECT_EQ(form->XCombo->currentData().toInt(), rcVfi);
+    EXPECT_EQ(AxisText(*form, Qt::Horizontal), QStringLiteral("Face velocity Vfi (m/s)"));
+
+    form->DefaultsAction->trigger();
+    EXPECT_EQ(form->Choice().X, rcDBi);
+
+    // A file that cannot be read: said in a message box; the window is not shown on it.
+    form->close();
+    TModalAnswer answer;
+    ShowResultsPlot(&main, Q(FDir.Path().string()), {1, 2, 0, 0});
+    ASSERT_EQ(answer.Texts.size(), 1);
+    EXPECT_TRUE(answer.Texts[0].startsWith(QStringLiteral("Cannot read file"))) << answer.Texts[0].toStdString();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST(PlotIcon, IsDrawnAt32Pixels)
+{
+    const QPixmap pixmap = PlotResultsIcon().pixmap(32, 32);
+    ASSERT_EQ(pixmap.size(), QSize(32, 32));
+    const QImage image = pixmap.toImage();
+    EXPECT_GT(qAlpha(image.pixel(16, 16)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(31, 0)), 0);
+}
+
+} // namespace

@@ -1,0 +1,8 @@
+koru_add_test(test_plot_core SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PlotDataTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResultsReaderTest.cpp
+  LIBS koru_core)
+
+if(TARGET koru_widgets)
+  koru_add_test(test_plot_window QT SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlotFormTest.cpp LIBS koru_widgets)
+endif()
