@@ -2,7 +2,8 @@
 # Gives an executable a version-information block in an ELF section of its own, for the window
 # captions and for anyone who asks the file for its version. The numbers come from the project
 # version (file version) and KORU_PRODUCT_VERSION, so that a release changes them in one place.
-# The block is made at build time by a small generator built in the same tree.
+# The block is made at build time by a small generator built in the same tree. A Windows build
+# gives the executable (or DLL) a real VERSIONINFO resource instead, from VersionInfo.rc.in.
 
 set(KORU_MAKER_COMPANY "Corvane" CACHE STRING "Company name in the executables' version blocks")
 
@@ -16,8 +17,55 @@ if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
   unset(_koru_support)
 endif()
 
+if(WIN32)
+  enable_language(RC)
+endif()
+
+# "1.2" -> "1,2,0,0", as a VERSIONINFO statement wants it.
+function(_koru_rc_version out text)
+  string(REPLACE "." ";" parts "${text}")
+  list(LENGTH parts n)
+  while(n LESS 4)
+    list(APPEND parts 0)
+    math(EXPR n "${n} + 1")
+  endwhile()
+  list(JOIN parts "," joined)
+  set(${out} "${joined}" PARENT_SCOPE)
+endfunction()
+
+function(_koru_embed_version_resource target description)
+  set(KORU_RC_TARGET ${target})
+  set(KORU_RC_DESCRIPTION "${description}")
+  get_target_property(KORU_RC_NAME ${target} OUTPUT_NAME)
+  if(NOT KORU_RC_NAME)
+    set(KORU_RC_NAME ${target})
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(KORU_RC_FILE_TYPE "VFT_APP")
+  else()
+    set(KORU_RC_FILE_TYPE "VFT_DLL")
+  endif()
+  _koru_rc_version(KORU_RC_FILE_VERSION "${PROJECT_VERSION}")
+  _koru_rc_version(KORU_RC_PRODUCT_VERSION "${KORU_PRODUCT_VERSION}")
+  set(template ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc.in)
+  configure_file(${KORU_VERSION_RC_TEMPLATE} ${template} @ONLY)
+  # The second pass fills in the file name and the Debug flag, which only the build knows.
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  file(GENERATE OUTPUT ${out} INPUT ${template})
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+set(KORU_VERSION_RC_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/VersionInfo.rc.in)
+
 function(koru_embed_version_info target)
   cmake_parse_arguments(V "" "DESCRIPTION" "" ${ARGN})
+  if(WIN32)
+    if(NOT V_DESCRIPTION)
+      set(V_DESCRIPTION "${PROJECT_NAME} ${target}")
+    endif()
+    _koru_embed_version_resource(${target} "${V_DESCRIPTION}")
+    return()
+  endif()
   if(NOT TARGET koru-verinfo-gen)
     message(STATUS "${target}: no version block (only ELF executables get one from this build)")
     return()

@@ -3,7 +3,7 @@
 #include "engine/KoruCoil.h"
 #include "engine/SimEngine.h"
 
-#include <dlfcn.h>
+#include "engine/ComPlatform.h"
 
 #include <cctype>
 #include <cstdio>
@@ -15,8 +15,8 @@ namespace {
 struct TRegistry {
     std::mutex Lock;
     TEngineLookup Lookup;
-    std::map<std::string, std::string> Libraries; // by upper-case class identifier
-    std::map<std::string, void*> Loaded;          // by library path; kept loaded for the process
+    std::map<std::string, std::string> Libraries;         // by upper-case class identifier
+    std::map<std::string, TDllGetClassObject> Loaded; // by library path; kept loaded for the process
 };
 
 TRegistry& Registry()
@@ -130,36 +130,32 @@ HRESULT KoruCreateInstance(const std::string& clsid, REFIID riid, void** ppv, st
     HRESULT hr = REGDB_E_CLASSNOTREG;
     const std::string library = RegisteredLibrary(clsid);
     if (!library.empty()) {
-        void* handle = nullptr;
+        TDllGetClassObject entry = nullptr;
         {
             std::lock_guard guard(Registry().Lock);
             auto& loaded = Registry().Loaded;
             if (auto it = loaded.find(library); it != loaded.end()) {
-                handle = it->second;
+                entry = it->second;
             } else {
-                handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-                if (!handle) {
-                    const char* why = dlerror();
-                    errorText = why ? why : "The specified module could not be found.";
-                    return CO_E_DLLNOTFOUND;
-                }
-                loaded.emplace(library, handle);
+                hr = LoadEngineLibrary(library, entry, errorText);
+                if (FAILED(hr))
+                    return hr;
+                loaded.emplace(library, entry);
             }
-        }
-        auto entry = reinterpret_cast<TDllGetClassObject>(dlsym(handle, "DllGetClassObject"));
-        if (!entry) {
-            errorText = library + ": no DllGetClassObject";
-            return CO_E_ERRORINDLL;
         }
         IClassFactory* factory = nullptr;
         hr = entry(classId, IID_IClassFactory, reinterpret_cast<void**>(&factory));
         if (SUCCEEDED(hr) && factory)
             hr = CreateFromFactory(factory, riid, ppv);
-    } else if (Upper(clsid) == Upper(KoruSimClassId())) {
-        IClassFactory* factory = nullptr;
-        hr = SimEngineGetClassObject(classId, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-        if (SUCCEEDED(hr) && factory)
-            hr = CreateFromFactory(factory, riid, ppv);
+    } else {
+        hr = CreateRegisteredInstance(classId, riid, ppv);
+        // The simulated engine is built in, so it serves its class even where nobody registered it.
+        if (hr == REGDB_E_CLASSNOTREG && Upper(clsid) == Upper(KoruSimClassId())) {
+            IClassFactory* factory = nullptr;
+            hr = SimEngineGetClassObject(classId, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+            if (SUCCEEDED(hr) && factory)
+                hr = CreateFromFactory(factory, riid, ppv);
+        }
     }
     if (FAILED(hr))
         errorText = SysErrorMessage(hr);

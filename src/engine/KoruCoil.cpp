@@ -1,13 +1,17 @@
 #include "engine/KoruCoil.h"
 
 #include "engine/ComCreate.h"
+#include "engine/ComPlatform.h"
 #include "engine/WideText.h"
 
 #include <cstdio>
 
 std::string SysErrorMessage(HRESULT code)
 {
-    // The texts the system gives for the codes an engine and its creation can produce.
+    if (std::string text = SystemErrorText(code); !text.empty())
+        return text;
+    // Our own texts for the codes an engine and its creation can produce, where the system has
+    // none (everywhere but Windows, and Windows without the message for an OLE code).
     switch (static_cast<std::uint32_t>(code)) {
     case 0x80004001u: return "Not implemented";
     case 0x80004002u: return "No such interface supported";
@@ -33,15 +37,12 @@ void OleCheck(HRESULT hr, IUnknown* source)
 {
     if (SUCCEEDED(hr))
         return;
-    if (source) {
-        IErrorInfo* info = nullptr;
-        if (SUCCEEDED(source->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info))) && info) {
-            TBStr description;
-            const HRESULT got = info->GetDescription(description.Receive());
-            info->Release();
-            if (SUCCEEDED(got) && description.Get() && SysStringLen(description.Get()) > 0)
-                throw EOleException(description.Utf8(), hr);
-        }
+    if (IErrorInfo* info = TakeErrorInfo(source)) {
+        TBStr description;
+        const HRESULT got = info->GetDescription(description.Receive());
+        info->Release();
+        if (SUCCEEDED(got) && description.Get() && SysStringLen(description.Get()) > 0)
+            throw EOleException(description.Utf8(), hr);
     }
     throw EOleSysError(SysErrorMessage(hr), hr);
 }

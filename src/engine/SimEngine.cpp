@@ -4,15 +4,34 @@
 #include "engine/WideText.h"
 #include "engine/sim/CoilRating.h"
 
+#ifdef _WIN32
+#include "engine/win/EngineAutomation.h"
+#endif
+
 #include <atomic>
 #include <cwchar>
 #include <string>
 
 namespace {
 
-class TSimKoruCoil final : public IKoruCoil, public IErrorInfo {
+// Objects alive and server locks, so that a server DLL is not unloaded under its clients.
+std::atomic<long> InUse{0};
+
+#ifdef _WIN32
+// The COM way: the thread's error object, which callers fetch after asking ISupportErrorInfo.
+using TErrorSource = ISupportErrorInfo;
+#else
+// The stand-in's way: the object answers for IErrorInfo itself.
+using TErrorSource = IErrorInfo;
+#endif
+
+class TSimKoruCoil final : public IKoruCoil, public TErrorSource {
 public:
-    TSimKoruCoil() : FCoil(&CoilCatalogue().front()) { Rate(); }
+    TSimKoruCoil() : FCoil(&CoilCatalogue().front())
+    {
+        ++InUse;
+        Rate();
+    }
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override
     {
@@ -20,8 +39,14 @@ public:
             return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IKoruCoil)
             *ppv = static_cast<IKoruCoil*>(this);
+#ifdef _WIN32
+        else if (riid == IID_IDispatch)
+            *ppv = static_cast<IDispatch*>(this);
+        else if (riid == IID_ISupportErrorInfo)
+#else
         else if (riid == IID_IErrorInfo)
-            *ppv = static_cast<IErrorInfo*>(this);
+#endif
+            *ppv = static_cast<TErrorSource*>(this);
         else {
             *ppv = nullptr;
             return E_NOINTERFACE;
@@ -38,6 +63,34 @@ public:
         return left;
     }
 
+#ifdef _WIN32
+    HRESULT KORU_STDCALL InterfaceSupportsErrorInfo(REFIID riid) override
+    {
+        return riid == IID_IKoruCoil ? S_OK : S_FALSE;
+    }
+    HRESULT KORU_STDCALL GetTypeInfoCount(UINT* count) override
+    {
+        if (!count)
+            return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT KORU_STDCALL GetTypeInfo(UINT, LCID, ITypeInfo** info) override
+    {
+        if (info)
+            *info = nullptr;
+        return DISP_E_BADINDEX;
+    }
+    HRESULT KORU_STDCALL GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override
+    {
+        return KoruGetIDsOfNames(names, count, ids);
+    }
+    HRESULT KORU_STDCALL Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                EXCEPINFO* exception, UINT* argError) override
+    {
+        return KoruInvoke(this, id, riid, flags, params, result, exception, argError);
+    }
+#else
     HRESULT GetDescription(BSTR* description) override
     {
         if (!description)
@@ -45,6 +98,7 @@ public:
         *description = SysAllocStringLen(FLastError.data(), static_cast<std::uint32_t>(FLastError.size()));
         return S_OK;
     }
+#endif
 
     HRESULT Get_CoilModel(BSTR* value) override
     {
@@ -97,7 +151,7 @@ public:
     }
 
 private:
-    ~TSimKoruCoil() = default;
+    ~TSimKoruCoil() { --InUse; }
 
     void Rate() { FCalcError = RateCoil(*FCoil, FIn, FOut); }
     HRESULT Out(double* dest, double value)
@@ -109,6 +163,9 @@ private:
     }
     HRESULT Fail(HRESULT hr, std::wstring description)
     {
+#ifdef _WIN32
+        SetKoruErrorInfo(L"KoruControl simulated engine", description);
+#endif
         FLastError = std::move(description);
         return hr;
     }
@@ -152,7 +209,11 @@ public:
         coil->Release();
         return hr;
     }
-    HRESULT LockServer(BOOL) override { return S_OK; }
+    HRESULT LockServer(BOOL lock) override
+    {
+        lock ? ++InUse : --InUse;
+        return S_OK;
+    }
 };
 
 } // namespace
@@ -165,6 +226,11 @@ const CLSID& SimEngineClassId()
         return g;
     }();
     return id;
+}
+
+bool SimEngineInUse()
+{
+    return InUse.load() > 0;
 }
 
 HRESULT SimEngineGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)

@@ -7,3 +7,6 @@ HRESULT SimEngineGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
 
 // The simulated engine's class identifier as a GUID.
 const CLSID& SimEngineClassId();
+
+// Whether any object of the engine lives or a client holds the server locked.
+bool SimEngineInUse();

@@ -1,4 +1,16 @@
-# The simulated engine as a shared library with the in-process server's entry point.
-add_library(koru_sim_engine SHARED ${CMAKE_CURRENT_LIST_DIR}/SimEngineLibrary.cpp)
+# The simulated engine as a shared library with the in-process server's entry point; on Windows
+# a COM server DLL that registers itself.
+if(WIN32)
+  add_library(koru_sim_engine SHARED
+    ${CMAKE_CURRENT_LIST_DIR}/win/SimEngineServer.cpp ${CMAKE_CURRENT_LIST_DIR}/win/SimEngineServer.def)
+  # koru_sim_engine.dll, as regsvr32 and the registry name it.
+  set_target_properties(koru_sim_engine PROPERTIES PREFIX "")
+  target_link_libraries(koru_sim_engine PRIVATE advapi32)
+  if(COMMAND koru_embed_version_info)
+    koru_embed_version_info(koru_sim_engine DESCRIPTION "KoruControl simulated coil engine")
+  endif()
+else()
+  add_library(koru_sim_engine SHARED ${CMAKE_CURRENT_LIST_DIR}/SimEngineLibrary.cpp)
+endif()
 target_link_libraries(koru_sim_engine PRIVATE koru_core koru_warnings)
 set_target_properties(koru_sim_engine PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

@@ -2,6 +2,7 @@
 
 #include "support/VerInfoBlock.h"
 #include "support/VerInfoFile.h"
+#include "support/VerInfoSystem.h"
 
 #include <cstdio>
 
@@ -9,12 +10,12 @@ const std::array<const char*, VersionStringCount> VersionStringNames = {
     "CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright",
     "LegalTrademarks", "OriginalFilename", "ProductName", "ProductVersion", "Comments"};
 
-TVerInfoRes::TVerInfoRes(const std::string& fileName) : FFileName(fileName)
+TVerInfoRes::TVerInfoRes(const std::string& fileName) : FFileName(fileName), FSystem(true)
 {
-    const std::uint32_t size = FileVersionInfoSize(FFileName, FHandle);
+    const std::uint32_t size = SystemVersionInfoSize(FFileName, FHandle);
     if (size > 0)
         FBuffer.resize(size);
-    LoadBlock(size, size > 0 && ReadFileVersionInfo(FFileName, FHandle, size, FBuffer.data()));
+    LoadBlock(size, size > 0 && SystemReadVersionInfo(FFileName, FHandle, size, FBuffer.data()));
     LocateFixedInfo();
     FillFileFlags();
 }
@@ -38,15 +39,20 @@ void TVerInfoRes::LoadBlock(std::uint32_t size, bool read)
         throw EVerInfoError("Cannot obtain version info.");
     TVerValue value;
     // A translation table too short for one entry is as good as none.
-    if (!QueryVersionValue(FBuffer, "\\VarFileInfo\\Translation", value) || value.Size < 4)
+    if (!Query("\\VarFileInfo\\Translation", value) || value.Size < 4)
         throw EVerInfoError("No language info.");
     FTranslation = value.Data;
+}
+
+bool TVerInfoRes::Query(std::string_view path, TVerValue& value) const
+{
+    return FSystem ? SystemQueryVersionValue(FBuffer, path, value) : QueryVersionValue(FBuffer, path, value);
 }
 
 void TVerInfoRes::LocateFixedInfo()
 {
     TVerValue value;
-    if (!QueryVersionValue(FBuffer, "\\", value) || value.Size < FixedFileInfoSize)
+    if (!Query("\\", value) || value.Size < FixedFileInfoSize)
         throw eNoFixeVerInfo();
     FFixedInfo = value.Data;
 }
@@ -82,7 +88,7 @@ std::string TVerInfoRes::GetVersionString(int index) const
     std::snprintf(path, sizeof path, "\\StringFileInfo\\%.4X%.4X\\%s", translation & 0xFFFF, translation >> 16,
                   VersionStringNames[static_cast<std::size_t>(index)]);
     TVerValue value;
-    if (!QueryVersionValue(FBuffer, path, value))
+    if (!Query(path, value))
         return {};
     return VersionValueText(value);
 }

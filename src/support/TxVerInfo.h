@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,14 @@ public:
 constexpr int VersionStringCount = 10;
 extern const std::array<const char*, VersionStringCount> VersionStringNames;
 
+struct TVerValue;
+
 class TVerInfoRes {
 public:
+    // Reads through the system's version-information functions where it has them (Windows).
     explicit TVerInfoRes(const std::string& fileName);
-    // The same over a file's bytes already in memory; name only labels it.
+    // The same over a file's bytes already in memory, always with our own reader; name only
+    // labels it.
     TVerInfoRes(std::span<const std::uint8_t> image, const std::string& name);
     ~TVerInfoRes() = default;
     // FTranslation and FFixedInfo point into FBuffer.
@@ -51,6 +56,7 @@ private:
     void LoadBlock(std::uint32_t size, bool read);
     void LocateFixedInfo();
     void FillFileFlags();
+    bool Query(std::string_view path, TVerValue& value) const;
 
     std::uint32_t FHandle = 0;
     std::int32_t FSize = 0;
@@ -59,6 +65,7 @@ private:
     const std::uint8_t* FFixedInfo = nullptr;
     std::vector<std::string> FFileFlags;
     std::string FFileName;
+    bool FSystem = false; // the block came from the system's functions, and is queried by them
 };
 
 // "%d.%d.%d.%d" of the four unsigned 16-bit halves of the two version words.

@@ -1,14 +1,52 @@
 #include "sweep/ResultsFile.h"
 
 #include <fcntl.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include "engine/WideText.h"
 
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
 constexpr std::size_t BufferSize = 1 << 20;
+
+#ifdef _WIN32
+// Binary, so that the lines keep their CR LF as written; a wide name, so that any path opens.
+int OpenFile(const std::string& path)
+{
+    return ::_wopen(Utf8ToWide(path).c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
+}
+long WriteSome(int fd, const char* bytes, std::size_t count)
+{
+    return ::_write(fd, bytes, static_cast<unsigned>(std::min<std::size_t>(count, 1u << 30)));
+}
+int CloseFile(int fd)
+{
+    return ::_close(fd);
+}
+#else
+int OpenFile(const std::string& path)
+{
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+long WriteSome(int fd, const char* bytes, std::size_t count)
+{
+    return ::write(fd, bytes, count);
+}
+int CloseFile(int fd)
+{
+    return ::close(fd);
+}
+#endif
 
 [[noreturn]] void RaiseIo(const std::string& what, const std::string& path, int err)
 {
@@ -27,7 +65,7 @@ TResultsFile::~TResultsFile()
 void TResultsFile::Open()
 {
     Abandon();
-    FFd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    FFd = OpenFile(FPath);
     if (FFd < 0)
         RaiseIo("Cannot create file", FPath, errno);
     FBuffer.resize(BufferSize);
@@ -38,7 +76,7 @@ void TResultsFile::Flush()
 {
     std::size_t done = 0;
     while (done < FUsed) {
-        const ssize_t n = ::write(FFd, FBuffer.data() + done, FUsed - done);
+        const long n = WriteSome(FFd, FBuffer.data() + done, FUsed - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -76,7 +114,7 @@ void TResultsFile::Close()
     }
     const int fd = FFd;
     FFd = -1;
-    if (::close(fd) != 0)
+    if (CloseFile(fd) != 0)
         RaiseIo("Cannot close file", FPath, errno);
 }
 
@@ -87,14 +125,14 @@ void TResultsFile::Abandon() noexcept
     // Keep the lines of the points completed so far; a write error here has nowhere to go.
     std::size_t done = 0;
     while (done < FUsed) {
-        const ssize_t n = ::write(FFd, FBuffer.data() + done, FUsed - done);
+        const long n = WriteSome(FFd, FBuffer.data() + done, FUsed - done);
         if (n <= 0 && errno != EINTR)
             break;
         if (n > 0)
             done += static_cast<std::size_t>(n);
     }
     FUsed = 0;
-    ::close(FFd);
+    CloseFile(FFd);
     FFd = -1;
 }
 
@@ -118,7 +156,11 @@ void TResultsStream::Abandon() noexcept
 std::string ResultsFileName(const std::string& programFolder, const std::string& dataFileName)
 {
     std::string name = dataFileName;
+#ifdef _WIN32
+    const auto slash = name.find_last_of("/\\");
+#else
     const auto slash = name.find_last_of('/');
+#endif
     const std::size_t componentStart = slash == std::string::npos ? 0 : slash + 1;
     const auto dot = name.find_last_of('.');
     if (dot != std::string::npos && dot >= componentStart)

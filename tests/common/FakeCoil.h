@@ -46,6 +46,20 @@ public:
         *d = SysAllocString(FailDescription.c_str());
         return S_OK;
     }
+#ifdef _WIN32
+    // The rest of the system's IErrorInfo and IDispatch; the tests call the engine early-bound.
+    HRESULT KORU_STDCALL GetGUID(GUID*) override { return E_NOTIMPL; }
+    HRESULT KORU_STDCALL GetSource(BSTR*) override { return E_NOTIMPL; }
+    HRESULT KORU_STDCALL GetHelpFile(BSTR*) override { return E_NOTIMPL; }
+    HRESULT KORU_STDCALL GetHelpContext(DWORD*) override { return E_NOTIMPL; }
+    HRESULT KORU_STDCALL GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT KORU_STDCALL GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT KORU_STDCALL GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT KORU_STDCALL Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+#endif
 
     HRESULT Get_CoilModel(BSTR* v) override { return Call("Get_CoilModel", [&] { *v = SysAllocString(Model.c_str()); }); }
     HRESULT Set_CoilModel(BSTR v) override { return Call("Set_CoilModel", [&] { Model = v; }); }

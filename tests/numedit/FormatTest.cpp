@@ -104,6 +104,10 @@ TEST(Format, LimitsStillFormat)
 // separator that comes out must still be the one asked for.
 TEST(Format, IgnoresTheCLibraryLocale)
 {
+#ifdef _WIN32
+    // Windows' C library knows the German locale by name; nothing needs building.
+    const char* set = std::setlocale(LC_NUMERIC, "German_Germany.1252");
+#else
     TTempDir dir;
     const std::string path = dir / "de_DE.UTF-8";
     const std::string cmd = "localedef -i de_DE -f UTF-8 '" + path + "' >/dev/null 2>&1";
@@ -112,6 +116,7 @@ TEST(Format, IgnoresTheCLibraryLocale)
     setenv("LOCPATH", dir.Path().c_str(), 1);
     const char* set = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     unsetenv("LOCPATH");
+#endif
     if (!set)
         GTEST_SKIP() << "the German locale does not load";
     const std::string dotted = Format("%0.2f|%0.3g", {2.5, 0.25});

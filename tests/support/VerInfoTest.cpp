@@ -327,15 +327,17 @@ TEST(VerInfoResTest, ReadsFilesOnDisk)
 
 TEST(VerInfoResTest, OwnExecutableCarriesTheProgramVersion)
 {
-    const std::string sweep = KORU_BIN_DIR "/koru-sweep";
+    const std::string sweep = KORU_BIN_DIR "/koru-sweep" KORU_EXE_SUFFIX;
     EXPECT_EQ(VersionCaption(sweep), "KoruControl 1.2.2.0");
     const TVerInfoRes info(sweep);
     EXPECT_EQ(info.Translation(), 0x04E40409u);
     EXPECT_EQ(info.GetVersionString(8), "1.0.0.0");
     EXPECT_EQ(info.GetVersionString(0), "Corvane");
     EXPECT_EQ(VersionText(info.FixedField(ffProductVersionMS), info.FixedField(ffProductVersionLS)), "1.0.0.0");
-    // A test binary is built without a version block.
+#ifndef _WIN32
+    // A test binary is built without a version block (the Windows tests check their own).
     EXPECT_THROW(VersionCaption("/proc/self/exe"), ENoVerInfoError);
+#endif
 }
 
 TEST(VerInfoWriterTest, VersionNumbersFromTheBuild)

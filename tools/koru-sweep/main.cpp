@@ -8,11 +8,11 @@
 #include "sweep/SweepRun.h"
 #include "units/UnitsListing.h"
 
+#include "Platform.h"
+
 #ifdef KORU_WITH_SETTINGS
 #include "support/EngineRegistry.h"
 #endif
-
-#include <unistd.h>
 
 #include <charconv>
 #include <chrono>
@@ -294,7 +294,9 @@ int Run(const TOptions& options)
     TResultsStream stream(stdout, "standard output");
     TResultsSink& sink = toStdout ? static_cast<TResultsSink&>(stream) : file;
 
-    TConsoleObserver observer(isatty(STDERR_FILENO) == 1);
+    if (toStdout)
+        SetBinaryStdout();
+    TConsoleObserver observer(StderrIsTerminal());
     TSweepRun run(observer);
     run.SetBreatheInterval(std::chrono::milliseconds(250));
     const TSweepOutcome outcome = run.Run(coil, vars, checked, sink);
@@ -322,6 +324,16 @@ int Run(const TOptions& options)
 int main(int argc, char** argv)
 {
     try {
+        const TComApartment apartment;
+        if (FAILED(apartment.Result()))
+            throw std::runtime_error("cannot start COM: " + SysErrorMessage(apartment.Result()));
+        std::vector<std::string> args = ProgramArguments(argc, argv);
+        std::vector<char*> pointers;
+        for (std::string& arg : args)
+            pointers.push_back(arg.data());
+        pointers.push_back(nullptr);
+        argc = static_cast<int>(args.size());
+        argv = pointers.data();
 #ifdef KORU_WITH_SETTINGS
         InstallEngineLookup();
 #endif

@@ -1,0 +1,16 @@
+# Windows only: the registry store, the version resource against the system's functions, the
+# engine through COM, and koru-sweep.exe as a user runs it.
+set(KORU_REFERENCE_RESULTS "" CACHE FILEPATH
+  "Results file of the Linux build's koru-sweep for the sweep that the Windows tests run")
+
+koru_add_test(win_platform_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/RegistryTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/VerInfoWinTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ComEngineTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SweepToolTest.cpp
+  LIBS koru_core)
+add_dependencies(win_platform_tests koru-sweep koru_sim_engine)
+target_compile_definitions(win_platform_tests PRIVATE $<$<CONFIG:Debug>:KORU_DEBUG_BUILD>
+  KORU_REFERENCE_RESULTS="${KORU_REFERENCE_RESULTS}"
+  KORU_SIM_CLSID="${KORU_SIM_CLSID}" KORU_SIM_CLSID_W=L"${KORU_SIM_CLSID}")
