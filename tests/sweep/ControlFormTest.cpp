@@ -12,6 +12,7 @@
 #include "ModalAnswer.h"
 #include "TempDir.h"
 
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -151,6 +152,23 @@ TEST_F(ControlFormTest, TypedValuesAreClampedAndStored)
     EXPECT_DOUBLE_EQ(LoopVariables[0].End, 9);
     EXPECT_DOUBLE_EQ(LoopVariables[2].End, 20);
     EXPECT_EQ(Panel().EndEd->text(), "20.0");
+}
+
+TEST_F(ControlFormTest, TextThatIsNoNumberIsReportedAndNothingStored)
+{
+    // Typing filters what the format refuses; pasting does not.
+    TModalAnswer answer;
+    Form->SetStatusText("Ready...");
+    QApplication::clipboard()->setText("12abc");
+    Panel().StartEd->setFocus(Qt::TabFocusReason);
+    Panel().StartEd->selectAll();
+    QTest::keyClick(Panel().StartEd, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(Panel().StartEd, Qt::Key_Tab);
+    QTest::qWait(50); // the report opens once the focus change is complete
+    ASSERT_EQ(answer.Texts.size(), 1) << Panel().StartEd->text().toStdString();
+    EXPECT_TRUE(answer.Texts[0].contains("12abc")) << answer.Texts[0].toStdString();
+    EXPECT_DOUBLE_EQ(LoopVariables[0].Start, 2.0);
+    EXPECT_EQ(Form->StatusText(), "Ready...");
 }
 
 TEST_F(ControlFormTest, EnterDownAndUpMoveTheFocus)
