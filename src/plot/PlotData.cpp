@@ -209,7 +209,7 @@ TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInpu
     std::vector<double> keys;
     if (series >= 0) {
         for (const TResultsRow& row : rows)
-            if (shown(row))
+            if (shown(row) && (keys.empty() || keys.back() != row[series])) // runs of one value are common
                 keys.push_back(row[series]);
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
@@ -240,6 +240,10 @@ TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInpu
 
     constexpr std::size_t NoRow = static_cast<std::size_t>(-1);
     std::vector<std::size_t> lastRow(keyCount, NoRow);
+    // An input on X that turns back starts another pass of its loop: values that the file's
+    // decimals make equal put several passes under one series value.
+    const bool xIsSwept = data.Parameter == choice.X;
+    std::vector<int> direction(keyCount, 0);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const TResultsRow& row = rows[r];
         if (!shown(row))
@@ -255,6 +259,16 @@ TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInpu
         bool newPiece = lastRow[k] == NoRow;
         for (int c : splitting)
             newPiece = newPiece || rows[lastRow[k]][c] != row[c];
+        if (!newPiece && xIsSwept) {
+            const double previous = rows[lastRow[k]][choice.X];
+            const int step = row[choice.X] > previous ? 1 : row[choice.X] < previous ? -1 : 0;
+            if (step != 0 && direction[k] != 0 && step != direction[k])
+                newPiece = true;
+            else if (step != 0)
+                direction[k] = step;
+        }
+        if (newPiece)
+            direction[k] = 0;
         lastRow[k] = r;
         for (std::size_t yi = 0; yi < yColumns.size(); ++yi) {
             TPlotCurve& curve = data.Curves[yi * keyCount + k];

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -180,6 +182,12 @@ TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader:
 TResultsTable LoadResultsTable(const std::string& path)
 {
     TResultsTable table;
+    // Room for the rows up front: growing by copies costs more than the parsing. A results line
+    // takes some 60 bytes; the cap keeps a huge file of something else from claiming memory.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec)
+        table.Rows.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size / 60 + 1, 20'000'000)));
     table.Stats = ReadResultsFile(path, [&table](const TResultsRow& row) { table.Rows.push_back(row); });
     return table;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -110,6 +111,26 @@ TEST(PlotData, OutputOnXRunsAlongTheInnermostInput)
     ASSERT_EQ(data.Curves.size(), 4u);
     EXPECT_EQ(data.Curves[0].Points, 5u);
     EXPECT_EQ(data.Curves[0].Pieces.size(), 1u);
+}
+
+// Two passes of the inner loop under one series value (outer values that the file's decimals
+// make equal) are two lines, whichever way the loop runs.
+TEST(PlotData, AnInputOnXThatTurnsBackStartsAnotherLine)
+{
+    for (const std::vector<double>& pass : {std::vector<double>{25, 30, 35}, std::vector<double>{35, 30, 25}}) {
+        const auto rows = FixtureRows({{rcVfi, {2, 2.001}}, {rcDBi, pass}});
+        std::vector<TResultsRow> written;
+        for (TResultsRow row : rows) {
+            row[rcVfi] = std::round(row[rcVfi] * 100) / 100;
+            written.push_back(row);
+        }
+        const TResultsInputs inputs = SummarizeInputs(written);
+        const TPlotData data = BuildPlotData(written, inputs, DefaultPlotChoice({1, 2, 0, 0}, inputs));
+        ASSERT_EQ(data.Curves.size(), 1u);
+        ASSERT_EQ(data.Curves[0].Pieces.size(), 2u);
+        EXPECT_EQ(data.Curves[0].Pieces[0].X, pass);
+        EXPECT_EQ(data.Curves[0].Pieces[1].X, pass);
+    }
 }
 
 TEST(PlotData, SeveralYColumnsAndNoSeries)

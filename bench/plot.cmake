@@ -1,0 +1,6 @@
+# Opening a results file of a million lines in the chart window: a whole-window run, since what
+# counts is the time until the chart is on screen.
+if(TARGET koru_widgets)
+  add_executable(bench_plot_open ${CMAKE_CURRENT_LIST_DIR}/plot/OpenLargePlot.cpp)
+  target_link_libraries(bench_plot_open PRIVATE koru_widgets koru_warnings)
+endif()
