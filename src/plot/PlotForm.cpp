@@ -104,6 +104,8 @@ void TPlotForm::CreateControls()
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(Qt::Unchecked);
     }
+    // All ten columns on show, no scrolling, and no empty space below them.
+    YList->setFixedHeight(YList->sizeHintForRow(0) * ResultsColumnCount + 2 * YList->frameWidth() + 4);
     axes->addRow(tr("&X axis:"), XCombo);
     axes->addRow(tr("&Y axis:"), YList);
     axes->addRow(tr("&Series:"), SeriesCombo);
@@ -120,7 +122,7 @@ void TPlotForm::CreateControls()
         connect(HoldCombos[c], &QComboBox::activated, this, &TPlotForm::ControlsChanged);
     }
     sideLayout->addWidget(holdBox);
-    sideLayout->addStretch();
+    sideLayout->addStretch(1);
 
     FChartView = new TPlotChartView(splitter);
     FChartView->setObjectName(QStringLiteral("ChartView"));
