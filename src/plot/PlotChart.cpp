@@ -61,7 +61,10 @@ QString AxisTitle(const std::vector<int>& columns)
 
 QString ColumnValueText(int column, double value)
 {
-    return QStringLiteral("%1 %2").arg(QLocale().toString(value, 'f', ResultsColumns[column].Decimals), Unit(column));
+    // The user's decimal separator, and no thousands separator, as the program writes numbers.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return QStringLiteral("%1 %2").arg(locale.toString(value, 'f', ResultsColumns[column].Decimals), Unit(column));
 }
 
 QString CurveName(const TPlotCurve& curve, int seriesColumn, bool severalY)

@@ -178,9 +178,9 @@ void TPlotForm::ControlsChanged()
         if (YList->item(c)->checkState() == Qt::Checked)
             choice.Y.push_back(c);
     for (int c : ResultsInputColumns) {
+        // A list not on show keeps its value for when it comes back.
         const QVariant held = HoldCombos[c]->currentData();
-        // A list not on show keeps the value it had, for when it comes back.
-        if (HoldCombos[c]->count() > 0)
+        if (IsHoldable(c, FChoice, FInputs))
             choice.Hold[c] = held.isValid() ? std::optional<double>(held.toDouble()) : std::nullopt;
         else
             choice.Hold[c] = FChoice.Hold[c];

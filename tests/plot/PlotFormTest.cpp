@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QLegendMarker>
 #include <QListWidget>
+#include <QLocale>
 #include <QSvgRenderer>
 #include <QXYSeries>
 #include <QXmlStreamReader>
@@ -65,6 +66,9 @@ QString AxisText(TPlotForm& form, Qt::Orientation orientation)
 
 class PlotFormTest : public ::testing::Test {
 protected:
+    // Values on show use the user's decimal separator; these tests expect a point.
+    void SetUp() override { QLocale::setDefault(QLocale::c()); }
+
     QString Write(const std::string& name, const std::string& text)
     {
         WriteText(FDir / name, text);
@@ -136,6 +140,10 @@ TEST_F(PlotFormTest, SeveralYColumnsShareTheAxisTitle)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AxisTitle(c.Columns), QString::fromUtf8(c.Title));
+
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(ColumnValueText(rcDBi, 27.5), QString::fromUtf8("27,50 \u00B0C"));
+    EXPECT_EQ(ColumnValueText(rcQt, -1234.5678), QString::fromUtf8("-1234,568 kW"));
 }
 
 TEST_F(PlotFormTest, DamagedLinesAreSkippedAndCounted)
