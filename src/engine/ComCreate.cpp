@@ -15,7 +15,7 @@ namespace {
 struct TRegistry {
     std::mutex Lock;
     TEngineLookup Lookup;
-    std::map<std::string, std::string> Libraries;         // by upper-case class identifier
+    std::map<std::string, std::string> Libraries;      // by upper-case class identifier
     std::map<std::string, TDllGetClassObject> Loaded; // by library path; kept loaded for the process
 };
 

@@ -308,6 +308,10 @@ TEST(VerInfoResTest, DamagedNodesEndTheWalk)
 
 TEST(VerInfoResTest, ReadsFilesOnDisk)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows a file is read through the system's functions, which know no ELF; the Windows "
+                    "tests compare them with this reader on real files";
+#endif
     TTempDir dir;
     const auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
         std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

@@ -9,7 +9,9 @@ koru_add_test(win_platform_tests
     ${CMAKE_CURRENT_LIST_DIR}/VerInfoWinTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ComEngineTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SweepToolTest.cpp
-  LIBS koru_core)
+  LIBS koru_core
+  # The engine's class registration and the registry keys are the prefix's, shared by all.
+  RESOURCE_LOCK koru_win_registry)
 add_dependencies(win_platform_tests koru-sweep koru_sim_engine)
 target_compile_definitions(win_platform_tests PRIVATE $<$<CONFIG:Debug>:KORU_DEBUG_BUILD>
   KORU_REFERENCE_RESULTS="${KORU_REFERENCE_RESULTS}"

@@ -1,0 +1,98 @@
+#!/bin/sh
+# The Windows build: cross-compiles the core, the platform layer, koru-sweep.exe, the engine's
+# COM server DLL and the core's tests with MinGW-w64, and runs the tests through CTest under Wine
+# in a fresh prefix that lives in a temporary folder. The prefix's server is started here and
+# stopped here, so that no Wine process outlives the script or holds its output open.
+#
+#   scripts/windows.sh              build in build-win and test
+#   KORU_WIN_BUILD_DIR=...          another build folder for the cross build
+#   KORU_LINUX_BUILD_DIR=...        a Linux build whose bin/koru-sweep makes the reference results
+#                                   (default build-win-ref, configured here without Qt if needed)
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+PACKAGES="cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 googletest"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  sudo=""
+  [ "$(id -u)" = 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+fi
+
+win_dir=${KORU_WIN_BUILD_DIR:-build-win}
+linux_dir=${KORU_LINUX_BUILD_DIR:-build-win-ref}
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+# The sweep that both builds run; tests/win/SweepToolTest.cpp runs the same.
+compare_args="--vary vf=1.5:4.5:7 --vary dbi=22:34:5"
+
+tmp=$(mktemp -d)
+export WINEPREFIX="$tmp/prefix" WINEARCH=win64 WINEDEBUG=-all
+# No prompts for Wine's .NET and HTML engines, which nothing here needs.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+server_started=no
+cleanup() {
+  status=$?
+  if [ "$server_started" = yes ]; then
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+  fi
+  rm -rf "$tmp"
+  exit $status
+}
+trap cleanup EXIT INT TERM
+
+# The reference: the Linux koru-sweep's results file for the same sweep.
+if [ ! -x "$linux_dir/bin/koru-sweep" ]; then
+  if [ ! -f "$linux_dir/CMakeCache.txt" ]; then
+    cmake -S . -B "$linux_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORU_BUILD_GUI=OFF \
+      -DKORU_BUILD_TESTS=OFF -DKORU_BUILD_BENCH=OFF -DKORU_WERROR=$werror >/dev/null
+  fi
+  cmake --build "$linux_dir" --target koru-sweep
+fi
+mkdir -p "$win_dir/reference"
+reference="$root/$win_dir/reference/Results-linux.csv"
+(cd "$tmp" && XDG_CONFIG_HOME="$tmp/config" "$root/$linux_dir/bin/koru-sweep" $compare_args -o "$reference")
+
+cmake -S . -B "$win_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=${KORU_BUILD_TYPE:-Debug} -DKORU_WERROR=$werror -DKORU_REFERENCE_RESULTS="$reference"
+cmake --build "$win_dir"
+
+echo "Starting a Wine prefix in $WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+wineserver -p >/dev/null 2>&1 </dev/null
+server_started=yes
+wineboot -i >"$tmp/wineboot.log" 2>&1 </dev/null
+
+# The comparison the tests make, shown: the Windows results next to the Linux ones.
+(cd "$tmp" && wine "$root/$win_dir/bin/koru-sweep.exe" $compare_args -o windows.csv </dev/null)
+awk -F', ' '
+  function decimals(s) { i = index(s, "."); return i ? length(s) - i : 0 }
+  NR == FNR { ref[FNR] = $0; lines = FNR; next }
+  {
+    n = split(ref[FNR], want, ", ")
+    for (k = 1; k <= NF; k++) {
+      numbers++
+      if ($k != want[k]) {
+        differ++
+        d = $k - want[k]; if (d < 0) d = -d
+        if (d * 10 ^ decimals($k) > 1.000001 || decimals($k) != decimals(want[k])) bad++
+        if (shown++ < 5) printf "  line %d column %d: %s on Windows, %s on Linux\n", FNR, k, $k, want[k]
+      }
+    }
+    got = FNR
+  }
+  END {
+    printf "koru-sweep.exe under Wine against koru-sweep on Linux: %d and %d lines, %d fields, %d differ in the last decimal, %d by more than one unit\n", got, lines, numbers, differ, bad
+    exit (got != lines || bad > 0)
+  }' "$reference" "$tmp/windows.csv"
+
+ctest --test-dir "$win_dir" --output-on-failure -j2
