@@ -1,6 +1,8 @@
 #include "sweep/CtrlMain.h"
 
 #include "editor/TxIniPad.h"
+#include "plot/PlotForm.h"
+#include "plot/PlotIcon.h"
 #include "support/FormPlacement.h"
 #include "support/TxVerInfo.h"
 #include "sweep/CurrentPanel.h"
@@ -104,6 +106,14 @@ void TControlForm::CreateControls()
     ViewBtn->setIconSize(QSize(32, 32));
     ViewBtn->setToolTip(tr("View results in text editor"));
 
+    PlotBtn = Named(new QToolButton(Panel1), "PlotBtn");
+    PlotBtn->setGeometry(170, 16, 40, 40);
+    PlotBtn->setFocusPolicy(Qt::NoFocus);
+    PlotBtn->setAutoRaise(true);
+    PlotBtn->setIcon(PlotResultsIcon());
+    PlotBtn->setIconSize(QSize(32, 32));
+    PlotBtn->setToolTip(tr("Plot results"));
+
     CoilModelEd = LabeledEdit(Panel1, "CoilModelEd", tr("Coil Model"), QRect(16, 64, 241, 21));
     CoilModelEd->setReadOnly(true);
     UseButtonFace(CoilModelEd);
@@ -140,6 +150,7 @@ void TControlForm::CreateControls()
     connect(ConnectBtn, &QPushButton::clicked, this, [this] { Guarded(this, [this] { ConnectBtnClick(); }); });
     connect(DiscBtn, &QPushButton::clicked, this, [this] { DiscBtnClick(); });
     connect(ViewBtn, &QToolButton::clicked, this, [this] { Guarded(this, [this] { ViewBtnClick(); }); });
+    connect(PlotBtn, &QToolButton::clicked, this, [this] { Guarded(this, [this] { PlotBtnClick(); }); });
     connect(LoopBtn, &QPushButton::clicked, this, [this] { Guarded(this, [this] { LoopBtnClick(); }); });
     connect(LoopList, &QListWidget::currentRowChanged, this, [this] { LoopListClick(); });
     connect(LoopList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { LoopListClickCheck(item); });
@@ -235,19 +246,33 @@ void TControlForm::DiscBtnClick()
     CoilModelEd->setText(QStringLiteral("Not connected..."));
 }
 
+bool TControlForm::ResultsFileExists(const QString& name)
+{
+    if (QFileInfo(name).isFile())
+        return true;
+    QMessageBox::information(this, QApplication::applicationName(), QStringLiteral("File not found...\n\r") + name);
+    return false;
+}
+
 void TControlForm::ViewBtnClick()
 {
     const QString name = DataFileName();
-    if (!QFileInfo(name).isFile()) {
-        QMessageBox::information(this, QApplication::applicationName(),
-                                 QStringLiteral("File not found...\n\r") + name);
-        return;
-    }
-    if (!IniPadForm)
+    if (!ResultsFileExists(name) || !IniPadForm)
         return;
     IniPadForm->FileName = name;
     if (IniPadForm->LoadFile())
         IniPadForm->ShowModal();
+}
+
+void TControlForm::PlotBtnClick()
+{
+    const QString name = DataFileName();
+    if (!ResultsFileExists(name))
+        return;
+    std::array<int, 4> orders{};
+    for (int i = 0; i < LoopVariableCount; ++i)
+        orders[i] = LoopList->item(i)->checkState() == Qt::Checked ? LoopVariables[i].Order : 0;
+    ShowResultsPlot(this, name, orders);
 }
 
 void TControlForm::LoopBtnClick()
@@ -275,6 +300,7 @@ void TControlForm::SetRunning(bool running)
     ConnectBtn->setEnabled(!running);
     DiscBtn->setEnabled(!running);
     ViewBtn->setEnabled(!running);
+    PlotBtn->setEnabled(!running);
     ProgressBar->setTextVisible(running);
 }
 

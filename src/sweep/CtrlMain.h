@@ -35,6 +35,7 @@ public:
     QPushButton* ConnectBtn;
     QPushButton* DiscBtn;
     QToolButton* ViewBtn;
+    QToolButton* PlotBtn;
     QLineEdit* CoilModelEd;
     QPushButton* LoopBtn;
     QLineEdit* DataFileNameEd;
@@ -51,6 +52,7 @@ public:
     void ConnectBtnClick();
     void DiscBtnClick();
     void ViewBtnClick();
+    void PlotBtnClick();
     void LoopBtnClick();
     void LoopListClick();
     void LoopListClickCheck(QListWidgetItem* item);
@@ -81,6 +83,8 @@ private:
     void SetTabOrder();
     void FormCreate();
     void SetRunning(bool running);
+    // Says "File not found..." with the name when there is no such file.
+    bool ResultsFileExists(const QString& name);
 
     QLabel* FStatusText;
     TKoruCoil FCoil;

@@ -4,6 +4,7 @@
 #include "editor/IniEditor.h"
 #include "editor/TxIniPad.h"
 #include "numedit/TxFmtEdit.h"
+#include "plot/PlotForm.h"
 #include "support/EngineRegistry.h"
 #include "sweep/CurrentPanel.h"
 
@@ -243,6 +244,21 @@ TEST_F(ControlFormTest, ConnectSweepTwoVariablesAndView)
     Form->ViewBtn->click();
     EXPECT_EQ(answer.Texts, QStringList{"File not found...\n\r" + ProgramFolder + "Other.csv"});
 
+    // Plot of a missing file says the same; of the sweep, a curve of Qt against the dry bulb
+    // for each air velocity.
+    Form->PlotBtn->click();
+    EXPECT_EQ(answer.Texts.size(), 2);
+    EXPECT_EQ(answer.Texts.value(1), "File not found...\n\r" + ProgramFolder + "Other.csv");
+    Form->DataFileNameEd->setText("Results");
+    Form->PlotBtn->click();
+    ASSERT_NE(ResultsPlotForm(), nullptr);
+    EXPECT_TRUE(ResultsPlotForm()->isVisible());
+    EXPECT_EQ(ResultsPlotForm()->Choice().X, rcDBi);
+    EXPECT_EQ(ResultsPlotForm()->Choice().Series, rcVfi);
+    ASSERT_EQ(ResultsPlotForm()->Data().Curves.size(), 4u);
+    EXPECT_EQ(ResultsPlotForm()->Data().Curves[0].Points, 5u);
+    ResultsPlotForm()->close();
+
     Form->DiscBtn->click();
     EXPECT_FALSE(Form->Coil());
     EXPECT_EQ(Form->CoilModelEd->text(), "Not connected...");
@@ -259,7 +275,7 @@ TEST_F(ControlFormTest, StopEndsALongRunAndKeepsItsLines)
     bool sawRunningState = false;
     QTimer::singleShot(300, [&] {
         sawRunningState = Form->LoopBtn->text() == "Stop" && !Form->ConnectBtn->isEnabled() &&
-                          !Form->DiscBtn->isEnabled() && !Form->ViewBtn->isEnabled() &&
+                          !Form->DiscBtn->isEnabled() && !Form->ViewBtn->isEnabled() && !Form->PlotBtn->isEnabled() &&
                           Form->StatusText() == "Busy...";
         Form->LoopBtn->click();
     });
