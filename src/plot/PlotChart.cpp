@@ -89,8 +89,10 @@ TPlotChartView::TPlotChartView(QWidget* parent) : QChartView(parent)
 void TPlotChartView::Clear(const QString& title)
 {
     chart()->removeAllSeries();
-    for (QAbstractAxis* axis : chart()->axes())
-        chart()->removeAxis(axis);
+    for (QAbstractAxis* axis : chart()->axes()) {
+        chart()->removeAxis(axis); // which hands the axis back to us
+        delete axis;
+    }
     FSeriesRows.clear();
     FRows = nullptr;
     chart()->setTitle(title);
