@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QSvgRenderer>
+#include <QValueAxis>
 #include <QXYSeries>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -208,6 +209,23 @@ TEST_F(PlotFormTest, AFailedExportSaysWhere)
     } catch (const EPlotExportError& e) {
         EXPECT_TRUE(QString::fromLocal8Bit(e.what()).contains(nowhere)) << e.what();
     }
+}
+
+TEST_F(PlotFormTest, ResetZoomShowsTheWholeChartAgain)
+{
+    TPlotForm form;
+    form.resize(900, 600);
+    ASSERT_TRUE(form.LoadFile(Write("two.csv", FixtureText(FixtureRows(TwoVariables))), {1, 2, 0, 0}));
+    form.show();
+    auto* x = qobject_cast<QValueAxis*>(form.ChartView()->chart()->axes(Qt::Horizontal).first());
+    const double min = x->min(), max = x->max();
+    EXPECT_LE(min, 25);
+    EXPECT_GE(max, 35);
+    form.ChartView()->chart()->zoom(4);
+    EXPECT_GT(x->min(), min);
+    form.ResetZoomAction->trigger();
+    EXPECT_DOUBLE_EQ(x->min(), min);
+    EXPECT_DOUBLE_EQ(x->max(), max);
 }
 
 TEST_F(PlotFormTest, ToolTipShowsThePointsValues)
