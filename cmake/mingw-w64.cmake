@@ -21,11 +21,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# POSIX-style open() calls mean "not inherited by child processes" by O_CLOEXEC, which MinGW
-# spells _O_NOINHERIT.
-set(CMAKE_C_FLAGS_INIT "-DO_CLOEXEC=_O_NOINHERIT")
-set(CMAKE_CXX_FLAGS_INIT "-DO_CLOEXEC=_O_NOINHERIT")
-
 find_program(KORU_WINE NAMES wine wine64)
 if(KORU_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${KORU_WINE})

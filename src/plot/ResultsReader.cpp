@@ -1,12 +1,14 @@
 #include "plot/ResultsReader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include "engine/WideText.h"
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -156,25 +158,31 @@ void TResultsReader::Line(std::string_view line)
 
 TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader::TRowSink& sink)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Binary, so that the lines keep their CR LF and a stray Ctrl-Z ends nothing; on Windows a
+    // wide name, so that any path opens.
+#ifdef _WIN32
+    std::FILE* file = ::_wfopen(Utf8ToWide(path).c_str(), L"rbN");
+#else
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+#endif
+    if (!file)
         throw EResultsReadError("Cannot open file \"" + path + "\": " + std::strerror(errno));
     TResultsReader reader(sink);
     std::vector<char> buffer(1 << 20);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            throw EResultsReadError("Cannot read file \"" + path + "\": " + std::strerror(err));
-        }
-        if (n == 0)
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
+        if (n > 0)
+            reader.Feed(std::string_view(buffer.data(), n));
+        if (n < buffer.size()) {
+            if (std::ferror(file)) {
+                const int err = errno;
+                std::fclose(file);
+                throw EResultsReadError("Cannot read file \"" + path + "\": " + std::strerror(err));
+            }
             break;
-        reader.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+        }
     }
-    ::close(fd);
+    std::fclose(file);
     reader.Finish();
     return reader.Stats();
 }
