@@ -10,7 +10,8 @@ set(KORU_MAKER_COMPANY "Corvane" CACHE STRING "Company name in the executables' 
 if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
   set(_koru_support ${CMAKE_CURRENT_LIST_DIR}/../src/support)
   add_executable(koru-verinfo-gen
-    ${_koru_support}/VerInfoGen.cpp ${_koru_support}/VerInfoWriter.cpp ${_koru_support}/VerInfoBlock.cpp)
+    ${_koru_support}/VerInfoGen.cpp ${_koru_support}/VerInfoWriter.cpp ${_koru_support}/VerInfoBlock.cpp
+    ${_koru_support}/../engine/WideText.cpp)
   target_include_directories(koru-verinfo-gen PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../src)
   target_link_libraries(koru-verinfo-gen PRIVATE koru_warnings)
   set_target_properties(koru-verinfo-gen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/buildtools)

@@ -60,6 +60,21 @@ std::string WideToUtf8(std::wstring_view text)
     return out;
 }
 
+std::string Utf16ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        AppendUtf8(out, c); // a lone surrogate comes out as U+FFFD
+    }
+    return out;
+}
+
 std::wstring Utf8ToWide(std::string_view text)
 {
     std::wstring out;

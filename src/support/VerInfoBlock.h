@@ -3,6 +3,7 @@
 // length, a 16-bit value length, a 16-bit type (1 text, 0 binary), a zero-terminated UTF-16 key,
 // then the value and the children, each aligned to 32 bits. All fields are little-endian, on
 // every platform, so that one reader serves PE resources and our own ELF section alike.
+#include "engine/WideText.h"
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -41,5 +42,4 @@ std::uint32_t ReadLe32(const std::uint8_t* p);
 // The text of a text value up to its first zero character, as UTF-8.
 std::string VersionValueText(const TVerValue& value);
 
-std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
