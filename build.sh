@@ -10,16 +10,7 @@ libqscintilla2-qt6-dev qt6-charts-dev qt6-svg-dev libgl-dev fonts-dejavu-core \
 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth"
 
 install_missing() {
-  missing=""
-  for p in $PACKAGES; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
-  done
-  [ -z "$missing" ] && return 0
-  echo "Installing:$missing"
-  sudo=""
-  [ "$(id -u)" = 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+  scripts/install-missing.sh $PACKAGES
 }
 
 build_dir=${KORU_BUILD_DIR:-build}

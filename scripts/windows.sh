@@ -13,17 +13,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 PACKAGES="cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 googletest"
-missing=""
-for p in $PACKAGES; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  echo "Installing:$missing"
-  sudo=""
-  [ "$(id -u)" = 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
-fi
+scripts/install-missing.sh $PACKAGES
 
 win_dir=${KORU_WIN_BUILD_DIR:-build-win}
 linux_dir=${KORU_LINUX_BUILD_DIR:-build-win-ref}
