@@ -7,6 +7,8 @@
 #include "editor/IniEditor.h"
 #include "editor/TxIniPad.h"
 
+#include "WindowBench.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -42,31 +44,6 @@ void WriteResultsFile(const std::string& path, int lines)
                                     25170.9 * (1 + f), 12.41 + f, 11.87 + f);
         out.write(line, n);
     }
-}
-
-double Milliseconds(const std::function<void()>& step)
-{
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-long PeakMemoryKb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 } // namespace

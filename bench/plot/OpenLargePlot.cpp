@@ -7,6 +7,8 @@
 #include "plot/PlotForm.h"
 #include "sweep/SweepRun.h"
 
+#include "WindowBench.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -45,31 +47,6 @@ void WriteSweepFile(const std::string& path, const std::array<int, 4>& counts)
                     const std::array<double, 10> row{1.2 * vfi, vfi, vfi, dbi, wbi, te, qt, 0.72 * qt, dbi - 12, wbi - 6};
                     out.write(line, static_cast<std::streamsize>(FormatResultsLine(row, line)));
                 }
-}
-
-double Milliseconds(const std::function<void()>& step)
-{
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-long PeakMemoryKb()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
 }
 
 struct TCase {
