@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")"
 
 PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
-libqscintilla2-qt6-dev qt6-charts-dev qt6-svg-dev libgl-dev fonts-dejavu-core \
+libqscintilla2-qt6-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev fonts-dejavu-core \
 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth"
 
 install_missing() {
