@@ -55,7 +55,7 @@ int Check(const TCoilSpec& coil, const TCoilInputs& in)
 int Fail(int code, const TCoilInputs& in, TCoilResults& out)
 {
     out = TCoilResults{0.0, 0.0, 0.0, 0.0, std::isfinite(in.DBi) ? in.DBi : 0.0,
-                       std::isfinite(in.WBi) ? in.WBi : 0.0, false};
+                       std::isfinite(in.WBi) ? in.WBi : 0.0, false, 1.0};
     return code;
 }
 
@@ -110,7 +110,6 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
     const double w1 = HumRatio(t1, in.WBi, P);
     if (!(w1 >= 0.0))
         return Fail(ceWetBulbTooLow, in, out);
-    const double h1 = Enthalpy(t1, w1);
 
     const double qai = in.Vfi * coil.FaceArea;
     const double ma = qai / SpecificVolume(t1, w1, P);
@@ -119,65 +118,81 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
     const double uaAir = coil.UAAir * std::pow(in.Vfi / coil.VfRef, 0.8);
     const double uaRef = coil.UARef;
     const double ntuAir = uaAir / c;
-    const double epsAir = -std::expm1(-ntuAir);
-
-    // Dry coil: air against the refrigerant through two resistances in series; the refrigerant's
+    // Dry surface: air against the refrigerant through two resistances in series; the refrigerant's
     // capacity rate is infinite, so the effectiveness is that of a single stream.
     const double ntuDry = 1.0 / (1.0 / uaAir + 1.0 / uaRef) / c;
-    const double qDry = c * (t1 - te) * -std::expm1(-ntuDry);
+    // Where the surface is dry its temperature divides the air-to-refrigerant difference in the
+    // ratio of the resistances, the same all along the air path since both UAs are shared out by area.
+    const double toSurface = uaAir / (uaAir + uaRef);
 
-    // Wet coil (Braun): enthalpy drives the heat flow. The saturation slope depends on the
-    // surface temperature that it yields, so it is refined until it settles.
-    const double hte = SatEnthalpy(te, P);
-    double qWet = 0.0, ts = te;
-    if (h1 > hte) {
+    // The surface is warmest where the air enters. It is dry as long as it stays above the entering
+    // dew point, so the three regimes follow from the surface temperature at the two faces of the
+    // dry analysis. Comparing humidity ratios instead of temperatures spares a dew-point solve in
+    // the wholly dry and wholly wet cases.
+    const double t2Dry = te + (t1 - te) * std::exp(-ntuDry);
+    double dryShare;
+    if (SatHumRatio(te + (t2Dry - te) * toSurface, P) >= w1)
+        dryShare = 1.0;
+    else if (SatHumRatio(te + (t1 - te) * toSurface, P) <= w1)
+        dryShare = 0.0;
+    else {
+        // Partly wet (Elmahdy & Mitalas; Braun, Klein & Mitchell): the air crosses a dry share of
+        // the surface until the surface reaches the dew point, the rest is wet. The refrigerant sits
+        // at one temperature, so the dry share is independent of the wet part and follows from the
+        // dry analysis in closed form: the air temperature at the boundary is the one whose surface
+        // lies at the dew point, and the dry part's exponential says how much surface that takes.
+        const double tx = te + (DewPoint(w1, P) - te) / toSurface;
+        dryShare = tx < t1 ? std::clamp(std::log((t1 - te) / (tx - te)) / ntuDry, 0.0, 1.0) : 0.0;
+    }
+    // A sliver of wet surface would divide by its vanishing effectiveness below; it changes
+    // nothing measurable, so it counts as dry.
+    const double wetShare = 1.0 - dryShare;
+    if (wetShare < 1e-9)
+        dryShare = 1.0;
+
+    // Air leaving the dry part: the whole coil's outlet when it stays dry.
+    double t2 = dryShare == 1.0 ? t2Dry : te + (t1 - te) * std::exp(-ntuDry * dryShare);
+    double w2 = w1;
+    if (dryShare < 1.0) {
+        // Wet part (Braun): enthalpy drives the heat flow, against the saturated state at the
+        // suction temperature. The saturation slope depends on the surface temperature that it
+        // yields, so it is refined until it settles.
+        const double tx = t2;
+        const double hx = Enthalpy(tx, w1);
+        const double hte = SatEnthalpy(te, P);
+        const double epsAir = -std::expm1(-ntuAir * wetShare);
         const double t0 = te + 0.5 * std::max(in.WBi - te, 0.0);
         double slope = SatSlope(te, hte, t0, SatEnthalpy(t0, P));
-        double dh = 0.0;
+        double dh = 0.0, ts = t0;
         for (int i = 0; i < 20; ++i) {
-            const double uaWet = 1.0 / (cp / uaAir + slope / uaRef); // kg/s
-            dh = (h1 - hte) * -std::expm1(-uaWet / ma);
+            const double uaWet = wetShare / (cp / uaAir + slope / uaRef); // kg/s
+            dh = (hx - hte) * -std::expm1(-uaWet / ma);
             // Effective surface: the saturated state towards which the air side alone, at its own
-            // effectiveness, takes the air from h1 to h1 - dh.
-            const double hs = h1 - dh / epsAir;
-            ts = SatTemperature(hs, P, te, t1, i == 0 ? t0 : ts);
+            // effectiveness, takes the air from hx to hx - dh.
+            const double hs = hx - dh / epsAir;
+            ts = SatTemperature(hs, P, te, t1, ts);
             const double next = SatSlope(te, hte, ts, hs);
             const bool settled = std::abs(next - slope) <= 1e-8 * slope;
             slope = next;
             if (settled)
                 break;
         }
-        qWet = ma * dh;
-    }
-
-    // A coil partly wet is rated as wholly dry or wholly wet, whichever removes more heat: Braun
-    // and colleagues found this close to a split dry/wet surface analysis, and unlike a
-    // switch on the surface temperature it gives a capacity continuous in every input, so the
-    // sweeps show no steps. Wet only counts where the surface is below the entering dew point.
-    double t2, w2, h2;
-    const double wsSurface = SatHumRatio(ts, P);
-    const bool wet = qWet > qDry && wsSurface < w1;
-    if (wet) {
-        // Leaving air on the straight line from the entering state towards the effective surface
-        // state, at the enthalpy the capacity leaves: h along the line is quadratic in its fraction f.
-        h2 = h1 - qWet / ma;
-        const double dt = ts - t1, dw = wsSurface - w1;
+        // Leaving air on the straight line from the boundary state towards the effective surface
+        // state, at the enthalpy the wet part leaves: h along the line is quadratic in its fraction f.
+        const double h2 = hx - dh;
+        const double wsSurface = SatHumRatio(ts, P);
+        const double dt = ts - tx, dw = wsSurface - w1;
         const double a = 1.86 * dt * dw;
-        const double b = 1.006 * dt + 2501.0 * dw + 1.86 * (t1 * dw + w1 * dt);
-        const double rest = h1 - h2;
-        const double f = std::clamp(2.0 * rest / (-b + std::sqrt(std::max(b * b - 4.0 * a * rest, 0.0))), 0.0, 1.0);
-        t2 = t1 + f * dt;
+        const double b = 1.006 * dt + 2501.0 * dw + 1.86 * (tx * dw + w1 * dt);
+        const double f = std::clamp(2.0 * dh / (-b + std::sqrt(std::max(b * b - 4.0 * a * dh, 0.0))), 0.0, 1.0);
+        t2 = tx + f * dt;
         w2 = std::min(w1 + f * dw, w1);
-    } else {
-        t2 = te + (t1 - te) * std::exp(-ntuDry);
-        w2 = w1;
-        h2 = Enthalpy(t2, w2);
-    }
-    // Near saturation the straight line can cut above the saturation curve: that water leaves as
-    // condensate, and the air leaves saturated at the same enthalpy.
-    if (w2 > SatHumRatio(t2, P)) {
-        t2 = SatTemperature(h2, P, t2, t1, t2);
-        w2 = std::min(SatHumRatio(t2, P), w1);
+        // Near saturation the straight line can cut above the saturation curve: that water leaves
+        // as condensate, and the air leaves saturated at the same enthalpy.
+        if (w2 > SatHumRatio(t2, P)) {
+            t2 = SatTemperature(h2, P, te, t1, t2);
+            w2 = std::min(SatHumRatio(t2, P), w1);
+        }
     }
     const double wb2 = std::min(WetBulb(t2, w2, P, Psychro::MinTemperature), t2);
 
@@ -185,7 +200,7 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
     const double qs = ma * (1.006 + 1.86 * w2) * (t1 - t2);
     const double qt = qs + ma * (w1 - w2) * (2501.0 + 1.86 * t1);
 
-    out = TCoilResults{ma, qai, qt, qs, t2, wb2, wet};
+    out = TCoilResults{ma, qai, qt, qs, t2, wb2, dryShare < 1.0, dryShare};
     if (!(std::isfinite(ma) && std::isfinite(qt) && std::isfinite(qs) && std::isfinite(wb2) && t2 > te && t2 <= t1))
         return Fail(ceNumeric, in, out);
     return ceNone;

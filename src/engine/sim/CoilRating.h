@@ -1,6 +1,8 @@
 #pragma once
-// Rating of a direct-expansion cooling coil: effectiveness–NTU for the dry coil, Braun's
-// enthalpy-based effectiveness for the wet coil, refrigerant evaporating at the suction temperature.
+// Rating of a direct-expansion cooling coil: effectiveness–NTU for the dry surface, Braun's
+// enthalpy-based effectiveness for the wet surface, and a coil partly wet split into the two at the
+// point where the surface reaches the entering dew point; refrigerant evaporating at the suction
+// temperature. docs/engine.md gives the model and its equations.
 // Units: face velocity m/s, temperatures °C, mass flow kg/s of dry air, volume flow m³/s,
 // capacities kW, conductances kW/K.
 #include <string>
@@ -37,6 +39,7 @@ struct TCoilResults {
     double DBo; // leaving dry bulb
     double WBo; // leaving wet bulb
     bool Wet;   // the coil condenses moisture
+    double DryFraction; // share of the surface that stays dry: 1 dry, 0 wholly wet, between partly wet
 };
 
 // Codes that RateCoil returns; 0 is success.
