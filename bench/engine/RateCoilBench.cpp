@@ -30,10 +30,11 @@ void BM_WetBulb(benchmark::State& state)
 }
 BENCHMARK(BM_WetBulb);
 
-// One fixed point: arg 0 the wet rating point, arg 1 a dry coil.
+// One fixed point: arg 0 the wet rating point, arg 1 a dry coil, arg 2 a coil partly wet.
 void BM_RateCoilPoint(benchmark::State& state)
 {
-    const TCoilInputs in = state.range(0) == 0 ? TCoilInputs{2.5, 27.0, 19.0, 5.0} : TCoilInputs{2.5, 30.0, 15.0, 18.0};
+    const TCoilInputs points[] = {{2.5, 27.0, 19.0, 5.0}, {2.5, 30.0, 15.0, 18.0}, {2.5, 33.0, 19.0, 5.0}};
+    const TCoilInputs in = points[state.range(0)];
     const TCoilSpec& coil = CoilCatalogue().front();
     TCoilResults out{};
     for (auto _ : state) {
@@ -42,7 +43,7 @@ void BM_RateCoilPoint(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RateCoilPoint)->ArgName("dry")->Arg(0)->Arg(1);
+BENCHMARK(BM_RateCoilPoint)->ArgName("point")->Arg(0)->Arg(1)->Arg(2);
 
 // Walks a 50 × 50 × 50 × 50 grid the way a sweep does (velocity outermost, suction innermost),
 // wet and dry points mixed, a few invalid ones (suction above dry bulb) among them.
