@@ -11,9 +11,9 @@
 #include <QMetaType>
 
 #include <algorithm>
-#include <utility>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace {
 
