@@ -13,8 +13,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace {
+
+// The edit whose failed check is taking the focus back, while the focus change completes.
+QPointer<TxCustomEdit> Reclaiming;
 
 std::string Std(const QString& text) { return text.toStdString(); }
 QString Qt8(const std::string& text) { return QString::fromStdString(text); }
@@ -451,10 +455,33 @@ void TxCustomEdit::CommitText()
         return;
     FCommitFailed = true;
     if (!FDesignMode) {
-        setFocus(); // the visit goes on, with the entry text it began with
+        ReclaimFocus(); // the visit goes on, with the entry text it began with
         setModified(true);
     }
     CheckFailed();
+}
+
+void TxCustomEdit::ReclaimFocus()
+{
+    if (hasFocus())
+        return; // Enter: the focus never left
+    // Taking the focus back in the middle of the focus change would run QLineEdit's own focus-out
+    // after it (no caret until the next click) and send the widget that was getting the focus a
+    // focus-out without a focus-in. So the change completes, and the focus comes back right after.
+    Reclaiming = this;
+    const QPointer<QWidget> target = QApplication::focusWidget();
+    QMetaObject::invokeMethod(
+        this,
+        [this, target] {
+            if (Reclaiming == this)
+                Reclaiming = nullptr;
+            QWidget* now = QApplication::focusWidget();
+            // Unless the user has gone on somewhere else in the meantime.
+            if (now == target || now == nullptr)
+                setFocus(Qt::OtherFocusReason);
+            FVisiting = hasFocus();
+        },
+        Qt::QueuedConnection);
 }
 
 void TxCustomEdit::GetSelection(int& start, int& end) const
@@ -613,7 +640,8 @@ void TxCustomEdit::keyPressEvent(QKeyEvent* e)
         }
         const QString typed = e->text();
         const auto mods = e->modifiers();
-        const bool shortcut = (mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier);
+        // Ctrl shortcuts only: Meta (the Super key here) with a letter is typing like any other.
+        const bool shortcut = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
         const bool printable = !typed.isEmpty() && typed[0].unicode() >= 0x20 && typed[0].unicode() != 0x7F;
         if (shortcut || !printable) {
             // Copy, cut, paste, undo, Delete and the moving keys reach QLineEdit unfiltered.
@@ -659,6 +687,8 @@ void TxCustomEdit::focusInEvent(QFocusEvent* e)
     QLineEdit::focusInEvent(e);
     if (!FVisiting) {
         FVisiting = true;
+        // Only passing through while another edit takes the focus back after a failed check.
+        FPassingThrough = Reclaiming && Reclaiming != this;
         setModified(false);
         FEntryText = text();
     }
@@ -666,16 +696,24 @@ void TxCustomEdit::focusInEvent(QFocusEvent* e)
 
 void TxCustomEdit::focusOutEvent(QFocusEvent* e)
 {
-    if (CommitsOn(e->reason())) {
+    const bool commits = CommitsOn(e->reason());
+    if (commits && std::exchange(FPassingThrough, false) && !isModified()) {
+        // The user never meant to be here: no check, no Exit.
+        FVisiting = false;
+        QLineEdit::focusOutEvent(e);
+        return;
+    }
+    if (commits) {
         try {
             CommitText();
         } catch (const std::exception& ex) {
             ReportError(QString::fromStdString(ex.what()));
         }
-        FVisiting = hasFocus(); // a failed check took the focus back
+        // A failed check keeps the visit going: the focus comes back to it.
+        FVisiting = FCommitFailed && !FDesignMode;
     }
     QLineEdit::focusOutEvent(e);
-    if (CommitsOn(e->reason()))
+    if (commits)
         emit Exit();
 }
 

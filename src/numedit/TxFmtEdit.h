@@ -134,6 +134,8 @@ private:
     void BackspaceDown();
     void DesignRefresh();
     static bool CommitsOn(Qt::FocusReason reason);
+    // After a failed check on leaving: the focus comes back once the focus change is complete.
+    void ReclaimFocus();
 
     QString FEntryText;
     double FRangeLo = 0;
@@ -152,6 +154,7 @@ private:
     bool FLoading = false;
     bool FVisiting = false;     // between focus entry and a focus exit that commits
     bool FCommitFailed = false; // the last CommitText clamped a value
+    bool FPassingThrough = false; // entered while another edit takes the focus back
 };
 
 // What a form places: the edit with its settings published, no behaviour of its own.

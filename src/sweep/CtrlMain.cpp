@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -71,8 +73,10 @@ TControlForm::TControlForm(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("ControlForm"));
     setWindowTitle(QStringLiteral("Koru Controller"));
     CreateControls();
-    FProgress = std::make_unique<TSweepProgress>(this, FStatusText, CoilModelEd, ProgressBar);
+    FProgress = std::make_unique<TSweepProgress>(this, FStatusText, CoilModelEd, ProgressBar,
+                                                 [this](bool running) { SetRunning(running); });
     FRun = std::make_unique<TSweepRun>(*FProgress);
+    FProgress->Watch(FRun.get());
     // A failure in the creation handler is reported and ends the handler, as for any handler.
     Guarded(this, [this] { FormCreate(); });
 }
@@ -134,7 +138,7 @@ void TControlForm::CreateControls()
 
     GroupBox1 = Named(new QGroupBox(tr("Current"), client), "GroupBox1");
     GroupBox1->setGeometry(ListWidth, PanelHeight, ClientWidth - ListWidth, ClientHeight - PanelHeight - StatusHeight);
-    CurrentPanel = new TCurrentPanel(this, GroupBox1);
+    CurrentPanel = new TCurrentPanel(GroupBox1);
 
     StatusBar = Named(new QStatusBar(this), "StatusBar");
     StatusBar->setSizeGripEnabled(false);
@@ -154,6 +158,11 @@ void TControlForm::CreateControls()
     connect(LoopBtn, &QPushButton::clicked, this, [this] { Guarded(this, [this] { LoopBtnClick(); }); });
     connect(LoopList, &QListWidget::currentRowChanged, this, [this] { LoopListClick(); });
     connect(LoopList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { LoopListClickCheck(item); });
+    // A typed value goes to the variable selected while it was typed: the focus leaves the edit,
+    // and the value is stored, before the list changes its selection.
+    connect(CurrentPanel, &TCurrentPanel::StartEdited, this, [this](double v) { StoreEdited(&TLoopVariable::Start, v); });
+    connect(CurrentPanel, &TCurrentPanel::EndEdited, this, [this](double v) { StoreEdited(&TLoopVariable::End, v); });
+    connect(CurrentPanel, &TCurrentPanel::CountEdited, this, [this](std::int32_t v) { StoreEdited(&TLoopVariable::Count, v); });
     qApp->installEventFilter(this);
 }
 
@@ -199,7 +208,24 @@ void TControlForm::LoopListClick()
     if (index < 0 || index >= LoopVariableCount)
         return;
     GroupBox1->setTitle(LoopList->item(index)->text());
-    CurrentPanel->ShowCurrent();
+    ShowCurrent();
+}
+
+void TControlForm::ShowCurrent()
+{
+    const int index = CurrentIndex();
+    if (index >= 0 && index < LoopVariableCount)
+        CurrentPanel->ShowCurrent(LoopVariables[index]);
+}
+
+template <class T>
+void TControlForm::StoreEdited(T TLoopVariable::*field, T value)
+{
+    const int index = CurrentIndex();
+    if (index < 0 || index >= LoopVariableCount)
+        return;
+    LoopVariables[index].*field = value;
+    SetStatusText(QStringLiteral("Modified..."));
 }
 
 void TControlForm::LoopListClickCheck(QListWidgetItem* item)
@@ -214,7 +240,7 @@ void TControlForm::LoopListClickCheck(QListWidgetItem* item)
         RenumberOnCheck(LoopVariables, index);
     else
         RenumberOnUncheck(LoopVariables, index);
-    CurrentPanel->ShowCurrent();
+    ShowCurrent();
     SetStatusText(QStringLiteral("Modified..."));
 }
 
@@ -228,9 +254,19 @@ void TControlForm::SetStatusText(const QString& text)
     FStatusText->setText(text);
 }
 
+QString ResultsFolder()
+{
+    // An installed program's folder is not the user's to write: the results go to the user's
+    // data folder then.
+    const QFileInfo program(ProgramFolder);
+    if (program.isDir() && program.isWritable())
+        return ProgramFolder;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/');
+}
+
 QString TControlForm::DataFileName() const
 {
-    return QString::fromStdString(ResultsFileName(ProgramFolder.toStdString(), DataFileNameEd->text().toStdString()));
+    return QString::fromStdString(ResultsFileName(ResultsFolder().toStdString(), DataFileNameEd->text().toStdString()));
 }
 
 void TControlForm::ConnectBtnClick()
@@ -284,11 +320,13 @@ void TControlForm::LoopBtnClick()
     std::array<bool, LoopVariableCount> checked{};
     for (int i = 0; i < LoopVariableCount; ++i)
         checked[i] = LoopList->item(i)->checkState() == Qt::Checked;
+    // The window takes its running state only once the run really starts (the observer's
+    // RunStarted), so that a refused Loop leaves it as it was.
+    if (FCoil)
+        QDir().mkpath(ResultsFolder()); // a failure shows when the file cannot be created
     TResultsFile file(DataFileName().toStdString());
-    SetRunning(true);
     const TSweepOutcome outcome = FRun->Run(FCoil, LoopVariables, checked, file);
-    FProgress->UpdateBar();
-    SetRunning(false);
+    FProgress->RunFinished();
     emit SweepFinished(outcome);
     if (FCloseAfterRun)
         close();

@@ -22,8 +22,11 @@ class QToolButton;
 class TCurrentPanel;
 class TSweepProgress;
 
-// The running program's folder with a trailing separator; the results file lives there.
+// The running program's folder with a trailing separator.
 extern QString ProgramFolder;
+// The folder of the results file, with a trailing separator: the program's folder when it can be
+// written, else the user's data folder (made when a run needs it).
+QString ResultsFolder();
 
 class TControlForm : public QMainWindow {
     Q_OBJECT
@@ -56,10 +59,12 @@ public:
     void LoopBtnClick();
     void LoopListClick();
     void LoopListClickCheck(QListWidgetItem* item);
+    // Shows the selected variable's values in the current-variable panel.
+    void ShowCurrent();
 
     QString StatusText() const;
     void SetStatusText(const QString& text);
-    // The results file that Loop writes and View opens.
+    // The results file that Loop writes and View and Plot open.
     QString DataFileName() const;
 
     const TKoruCoil& Coil() const { return FCoil; }
@@ -83,6 +88,8 @@ private:
     void SetTabOrder();
     void FormCreate();
     void SetRunning(bool running);
+    template <class T>
+    void StoreEdited(T TLoopVariable::*field, T value);
     // Says "File not found..." with the name when there is no such file.
     bool ResultsFileExists(const QString& name);
 

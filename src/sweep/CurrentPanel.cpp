@@ -2,7 +2,6 @@
 
 #include "numedit/NumText.h"
 #include "numedit/TxFmtEdit.h"
-#include "sweep/CtrlMain.h"
 #include "sweep/ExceptionReport.h"
 
 #include <QGroupBox>
@@ -48,7 +47,7 @@ double ReadDouble(const TFmtEdit* edit)
 
 } // namespace
 
-TCurrentPanel::TCurrentPanel(TControlForm* form, QGroupBox* box) : QObject(box), FForm(form)
+TCurrentPanel::TCurrentPanel(QGroupBox* box) : QObject(box), FBox(box)
 {
     Label1 = RightLabel(box, "Label1", tr("Start"), QRect(29, 27, 22, 13));
     Label2 = RightLabel(box, "Label2", tr("End"), QRect(32, 52, 19, 13));
@@ -63,9 +62,9 @@ TCurrentPanel::TCurrentPanel(TControlForm* form, QGroupBox* box) : QObject(box),
     p.setColor(QPalette::Base, p.color(QPalette::Button));
     OrderEd->setPalette(p);
 
-    connect(StartEd, &TxCustomEdit::Exit, this, [this] { GuardedQueued(FForm, [this] { StartEdExit(); }); });
-    connect(EndEd, &TxCustomEdit::Exit, this, [this] { GuardedQueued(FForm, [this] { EndEdExit(); }); });
-    connect(CountEd, &TxCustomEdit::Exit, this, [this] { GuardedQueued(FForm, [this] { CountEdExit(); }); });
+    connect(StartEd, &TxCustomEdit::Exit, this, [this] { GuardedQueued(FBox->window(), [this] { StartEdExit(); }); });
+    connect(EndEd, &TxCustomEdit::Exit, this, [this] { GuardedQueued(FBox->window(), [this] { EndEdExit(); }); });
+    connect(CountEd, &TxCustomEdit::Exit, this, [this] { GuardedQueued(FBox->window(), [this] { CountEdExit(); }); });
 }
 
 void TCurrentPanel::SetTabOrderAfter(QWidget* previous)
@@ -76,12 +75,8 @@ void TCurrentPanel::SetTabOrderAfter(QWidget* previous)
     QWidget::setTabOrder(CountEd, OrderEd);
 }
 
-void TCurrentPanel::ShowCurrent()
+void TCurrentPanel::ShowCurrent(const TLoopVariable& v)
 {
-    const int index = FForm->CurrentIndex();
-    if (index < 0 || index >= LoopVariableCount)
-        return;
-    const TLoopVariable& v = LoopVariables[index];
     StartEd->ShowValue(v.Start);
     EndEd->ShowValue(v.End);
     CountEd->ShowValue(static_cast<int>(v.Count));
@@ -90,14 +85,12 @@ void TCurrentPanel::ShowCurrent()
 
 void TCurrentPanel::StartEdExit()
 {
-    LoopVariables[FForm->CurrentIndex()].Start = ReadDouble(StartEd);
-    FForm->SetStatusText(QStringLiteral("Modified..."));
+    emit StartEdited(ReadDouble(StartEd));
 }
 
 void TCurrentPanel::EndEdExit()
 {
-    LoopVariables[FForm->CurrentIndex()].End = ReadDouble(EndEd);
-    FForm->SetStatusText(QStringLiteral("Modified..."));
+    emit EndEdited(ReadDouble(EndEd));
 }
 
 void TCurrentPanel::CountEdExit()
@@ -105,6 +98,5 @@ void TCurrentPanel::CountEdExit()
     const std::int64_t count = RoundToInt64(ReadDouble(CountEd));
     if (count < INT32_MIN || count > INT32_MAX)
         throw EConvertError(std::to_string(count) + " is not a valid integer value");
-    LoopVariables[FForm->CurrentIndex()].Count = static_cast<std::int32_t>(count);
-    FForm->SetStatusText(QStringLiteral("Modified..."));
+    emit CountEdited(static_cast<std::int32_t>(count));
 }

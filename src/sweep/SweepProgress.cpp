@@ -8,10 +8,20 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
-TSweepProgress::TSweepProgress(QWidget* owner, QLabel* status, QLineEdit* model, QProgressBar* bar)
-    : FOwner(owner), FStatus(status), FModel(model), FBar(bar), FStart(std::chrono::steady_clock::now())
+TSweepProgress::TSweepProgress(QWidget* owner, QLabel* status, QLineEdit* model, QProgressBar* bar,
+                               std::function<void(bool)> setRunning)
+    : FOwner(owner), FStatus(status), FModel(model), FBar(bar), FSetRunning(std::move(setRunning)),
+      FStart(std::chrono::steady_clock::now())
 {
+}
+
+void TSweepProgress::RunStarted()
+{
+    FRunning = true;
+    if (FSetRunning)
+        FSetRunning(true);
 }
 
 void TSweepProgress::SetStatusText(const std::string& text)
@@ -60,9 +70,33 @@ int TSweepProgress::Scaled(std::int64_t value) const
     return static_cast<int>(value / FDivisor);
 }
 
+void TSweepProgress::RunFinished()
+{
+    UpdateBar();
+    FRunning = false;
+    if (FSetRunning)
+        FSetRunning(false);
+}
+
 void TSweepProgress::ShowMessage(const std::string& text)
 {
-    QMessageBox::information(FOwner, QApplication::applicationName(), QString::fromStdString(text));
+    // Behind the box the window looks as it does between runs; a run that goes on after the box
+    // gets its running state back, so that nothing can replace the engine under it.
+    const bool wasRunning = std::exchange(FRunning, false);
+    if (wasRunning && FSetRunning)
+        FSetRunning(false);
+    const std::string failure = FRun ? FRun->FailureText() : std::string();
+    QMessageBox box(failure.empty() ? QMessageBox::Information : QMessageBox::Warning, QApplication::applicationName(),
+                    QString::fromStdString(text), QMessageBox::Ok, FOwner);
+    // The fixed text says what went wrong in general; the failure's own text says what to mend.
+    if (!failure.empty())
+        box.setInformativeText(QString::fromStdString(failure));
+    box.exec();
+    if (wasRunning && FRun && FRun->Running()) {
+        FRunning = true;
+        if (FSetRunning)
+            FSetRunning(true);
+    }
 }
 
 QString TSweepProgress::ProgressText() const

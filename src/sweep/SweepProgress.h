@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <chrono>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -15,7 +16,12 @@ class QWidget;
 
 class TSweepProgress final : public TSweepObserver {
 public:
-    TSweepProgress(QWidget* owner, QLabel* status, QLineEdit* model, QProgressBar* bar);
+    // `setRunning` puts the window into its running state (true) or back (false).
+    TSweepProgress(QWidget* owner, QLabel* status, QLineEdit* model, QProgressBar* bar,
+                   std::function<void(bool)> setRunning);
+
+    // The run whose failure text a message box gives as its detail.
+    void Watch(const TSweepRun* run) { FRun = run; }
 
     void SetStatusText(const std::string& text) override;
     void SetModelText(const std::string& text) override;
@@ -24,10 +30,14 @@ public:
     void SetProgressMin(std::int64_t min) override;
     void SetProgressMax(std::int64_t max) override;
     void StepProgress() override { FPosition += FStep; }
+    // The window is shown as it is between runs while the box is up.
     void ShowMessage(const std::string& text) override;
     void ProcessMessages() override;
+    void RunStarted() override;
 
-    // Shows the position the run reached; called once the run has returned.
+    // Shows the position the run reached and the window as it is between runs; called once the
+    // run has returned.
+    void RunFinished();
     void UpdateBar();
     // Points done, total and time left, as the bar shows them while a run goes on.
     QString ProgressText() const;
@@ -39,6 +49,9 @@ private:
     QPointer<QLabel> FStatus;
     QPointer<QLineEdit> FModel;
     QPointer<QProgressBar> FBar;
+    std::function<void(bool)> FSetRunning;
+    const TSweepRun* FRun = nullptr;
+    bool FRunning = false;
     std::int64_t FStep = 1;
     std::int64_t FPosition = 0;
     std::int64_t FMin = 0;

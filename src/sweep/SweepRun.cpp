@@ -66,6 +66,7 @@ TSweepOutcome TSweepRun::Run(const TKoruCoil& coil, const TLoopVariables& vars,
     }
     FCoil = &coil;
     FSink = &sink;
+    FObserver.RunStarted();
     bool stopped = false;
     try {
         FPointCount = 0;

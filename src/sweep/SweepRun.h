@@ -25,6 +25,8 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // Lets the screen keep up and input be handled; called a few times a second, not per point.
     virtual void ProcessMessages() = 0;
+    // The run is past its checks and about to use the engine and the file.
+    virtual void RunStarted() {}
 };
 
 enum class TSweepOutcome { soReady, soCalcError, soError, soNotConnected, soStopped, soBusy };

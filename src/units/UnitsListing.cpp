@@ -1,17 +1,23 @@
 #include "units/UnitsListing.h"
 
-#include "numedit/Format.h"
 #include "units/TxConv.h"
 
 #include <charconv>
+#include <string>
 
 namespace {
 
-// The shortest text that reads back as the same double: 273.15 rather than 273.14999999999998.
+// The shortest text that reads back as the same double, written as the unit tables write it:
+// fixed notation (273.15, 1000000) unless the exponent is below -4 or at least 16 (5.8014e-06).
 std::string Shortest(double value)
 {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string scientific(buffer, result.ptr);
+    const int exponent = std::stoi(scientific.substr(scientific.find('e') + 1));
+    if (exponent < -4 || exponent >= 16)
+        return scientific;
+    result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
 }
 
@@ -25,7 +31,7 @@ void WriteUnitsListing(std::ostream& out)
             const TUnitDef& unit = info.Units[i];
             out << t << '\t' << info.Name << '\t' << UnitsLabelToUtf8(info.Caption) << '\t' << i
                 << '\t' << UnitsLabelToUtf8(unit.Label) << '\t' << unit.PlainName << '\t'
-                << unit.Format << '\t' << Format("%.17g", {unit.Factor}) << '\t'
+                << unit.Format << '\t' << Shortest(unit.Factor) << '\t'
                 << Shortest(t == utTemperature ? unit.Offset : 0.0) << '\n';
         }
     }

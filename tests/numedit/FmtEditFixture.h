@@ -2,6 +2,7 @@
 // Two formatted edits in one active window, with the locale pinned and the beeps counted.
 #include "numedit/TxFmtEdit.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QTest>
 #include <QVBoxLayout>
@@ -63,6 +64,13 @@ protected:
             (edit == A ? B : A)->setFocus(Qt::OtherFocusReason);
         edit->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(edit->hasFocus());
+    }
+
+    // Delivers what the last focus change left queued, such as a failed check taking the focus back.
+    static void Settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     std::unique_ptr<QWidget> Window;

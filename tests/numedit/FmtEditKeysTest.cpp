@@ -4,8 +4,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyleHints>
+
+#include <vector>
 
 namespace {
 
@@ -132,6 +137,7 @@ TEST_P(FmtEditKeys, CommitOnEnterAndOnLeaving)
             QTest::mouseClick(B, Qt::LeftButton);
             break;
         }
+        Settle();
         EXPECT_EQ(A->text(), L(c.Shown));
         EXPECT_EQ(A->hasFocus(), c.StaysInA);
         EXPECT_EQ(A->Failures, c.Failures);
@@ -158,6 +164,7 @@ TEST_P(FmtEditKeys, EscapeRestoresTheTextAtEntry)
     QTest::keyClick(A, Qt::Key_A, Qt::ControlModifier); // select all passes to QLineEdit
     Type(A, "150");
     QTest::keyClick(A, Qt::Key_Tab);
+    Settle();
     ASSERT_TRUE(A->hasFocus());
     ASSERT_EQ(A->text(), L("100.0"));
     QTest::keyClick(A, Qt::Key_Escape);
@@ -166,6 +173,32 @@ TEST_P(FmtEditKeys, EscapeRestoresTheTextAtEntry)
     QTest::keyClick(A, Qt::Key_Tab);
     EXPECT_TRUE(B->hasFocus());
     EXPECT_EQ(A->text(), L("5.0"));
+}
+
+TEST_P(FmtEditKeys, MetaWithALetterIsTypingNotAShortcut)
+{
+    // Only Ctrl combinations go to the line edit unfiltered; Meta (the Super key) types.
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        const char* Expected;
+        int Beeps;
+    } cases[] = {
+        {Qt::Key_E, Qt::MetaModifier, "12", 1},
+        {Qt::Key_X, Qt::MetaModifier, "12", 1},
+        {Qt::Key_E, Qt::MetaModifier | Qt::ShiftModifier, "12", 1},
+        {Qt::Key_5, Qt::MetaModifier, "125", 0},
+        {Qt::Key_A, Qt::ControlModifier, "12", 0}, // select all, still a shortcut
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Key) + " with " + std::to_string(c.Mods.toInt()));
+        A->SetText("12");
+        A->SetSelection(2, 2);
+        A->Beeps = 0;
+        QTest::keyClick(A, c.Key, c.Mods);
+        EXPECT_EQ(A->text(), c.Expected);
+        EXPECT_EQ(A->Beeps, c.Beeps);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, FmtEditKeys, testing::Values(false, true),
@@ -188,6 +221,118 @@ TEST_F(FmtEditWindowKeys, EscapeIsClaimedOnlyWhileModified)
     EXPECT_EQ(A->text(), "0.0");
     QTest::keyClick(A, Qt::Key_Escape);
     EXPECT_EQ(cancels, 1);
+}
+
+TEST_F(FmtEditWindowKeys, EscapeIsNotClaimedOnComingBackAfterACommit)
+{
+    int cancels = 0;
+    auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), Window.get());
+    QObject::connect(cancel, &QShortcut::activated, [&] { ++cancels; });
+    Focus(A);
+    Type(A, "3");
+    QTest::keyClick(A, Qt::Key_Tab); // a successful check leaves the edit marked modified
+    Settle();
+    ASSERT_TRUE(B->hasFocus());
+    ASSERT_EQ(A->text(), "3.0");
+    QTest::keyClick(B, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_TRUE(A->hasFocus());
+    QTest::keyClick(A, Qt::Key_Escape); // a new visit: nothing to revert, so the window acts
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(A->text(), "3.0");
+}
+
+// How a failed check on leaving brings the user back: the edit that was getting the focus sees
+// a whole visit or none, never half of one, and the caret blinks again.
+class FocusWatch : public QObject {
+public:
+    explicit FocusWatch(TTestEdit* edit)
+    {
+        edit->installEventFilter(this);
+        QObject::connect(edit, &TxCustomEdit::Exit, this, [this] { ++Exits; });
+    }
+    int Ins = 0, Outs = 0, Exits = 0;
+    std::vector<Qt::FocusReason> OutReasons;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        Ins += e->type() == QEvent::FocusIn;
+        if (e->type() == QEvent::FocusOut) {
+            ++Outs;
+            OutReasons.push_back(static_cast<QFocusEvent*>(e)->reason());
+        }
+        return false;
+    }
+};
+
+TEST_F(FmtEditWindowKeys, AFailedCheckOnLeavingBringsTheFocusBackCleanly)
+{
+    QGuiApplication::styleHints()->setCursorFlashTime(100);
+    for (const bool click : {false, true}) {
+        SCOPED_TRACE(click ? "click" : "Tab");
+        A->SetRangeLo(-100);
+        A->SetRangeHi(100);
+        Focus(A);
+        Type(A, "150");
+        FocusWatch watchB(B);
+        FocusWatch watchA(A);
+        click ? QTest::mouseClick(B, Qt::LeftButton) : QTest::keyClick(A, Qt::Key_Tab);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return A->hasFocus(); }, 2000));
+        EXPECT_EQ(A->text(), "100.0");
+        EXPECT_EQ(A->Failures, 1);
+        EXPECT_EQ(watchA.Exits, 1); // A's own exit still reports the clamped value
+        EXPECT_EQ(watchB.Ins, watchB.Outs);
+        EXPECT_EQ(watchB.Exits, 0);
+        // The caret blinks: the edit's look changes by itself while nothing else happens.
+        const QImage first = A->grab().toImage();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return A->grab().toImage() != first; }, 2000))
+            << "the caret does not blink";
+        A->Failures = 0;
+        Type(A, "\b\b\b\b\b5"); // the visit goes on: typing still works, and leaving checks
+        QTest::keyClick(A, Qt::Key_Tab);
+        Settle();
+        EXPECT_TRUE(B->hasFocus());
+        EXPECT_EQ(A->text(), "5.0");
+        EXPECT_EQ(watchB.Exits, 0);
+        B->clearFocus();
+    }
+    QGuiApplication::styleHints()->setCursorFlashTime(1000);
+}
+
+TEST_F(FmtEditWindowKeys, LosingTheFocusToAPopupOrAnotherWindowDoesNotCheck)
+{
+    A->SetRangeLo(-100);
+    A->SetRangeHi(100);
+    Focus(A);
+    Type(A, "150");
+    FocusWatch watch(A);
+
+    QMenu menu(Window.get());
+    menu.addAction("Copy");
+    menu.popup(A->mapToGlobal(QPoint(2, 2)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    menu.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.Ins == 1; }, 2000));
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    ASSERT_TRUE(A->hasFocus());
+
+    EXPECT_EQ(watch.OutReasons, (std::vector<Qt::FocusReason>{Qt::PopupFocusReason, Qt::ActiveWindowFocusReason}));
+    EXPECT_EQ(A->text(), "150");
+    EXPECT_EQ(A->Failures, 0);
+    EXPECT_EQ(watch.Exits, 0);
+    EXPECT_TRUE(A->isModified());
+    // The visit went on all along: leaving for real checks what was typed before the popup.
+    QTest::keyClick(A, Qt::Key_Tab);
+    EXPECT_EQ(A->text(), "100.0");
+    EXPECT_EQ(A->Failures, 1);
+    EXPECT_EQ(watch.Exits, 1);
+    Settle();
 }
 
 TEST_F(FmtEditWindowKeys, EscapeInADialogRevertsFirstThenCancels)
@@ -271,6 +416,7 @@ TEST_F(FmtEditWindowKeys, PasteIsUnfilteredAndCheckedOnLeaving)
     QApplication::clipboard()->setText("99");
     QTest::keyClick(A, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(A, Qt::Key_Tab);
+    Settle();
     EXPECT_TRUE(A->hasFocus());
     EXPECT_EQ(A->text(), "10.0");
     EXPECT_EQ(A->Failures, 1);

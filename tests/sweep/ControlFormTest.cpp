@@ -2,6 +2,7 @@
 #include "sweep/CtrlMain.h"
 
 #include "editor/IniEditor.h"
+#include "engine/SimEngine.h"
 #include "editor/TxIniPad.h"
 #include "numedit/TxFmtEdit.h"
 #include "plot/PlotForm.h"
@@ -22,13 +23,20 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <sstream>
 
 namespace {
@@ -41,6 +49,49 @@ std::vector<std::string> ReadLines(const QString& path)
         lines.push_back(line);
     return lines;
 }
+
+// How the window looks in the states that matter here.
+struct TWindowState {
+    QString Loop;
+    bool Connect, Disc, View, Plot, BarText;
+    bool operator==(const TWindowState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TWindowState& s)
+{
+    return out << "Loop button \"" << s.Loop.toStdString() << "\", Connect " << s.Connect << ", Disconnect " << s.Disc
+               << ", View " << s.View << ", Plot " << s.Plot << ", bar text " << s.BarText;
+}
+
+const TWindowState Idle{"Loop", true, true, true, true, false};
+const TWindowState Running{"Stop", false, false, false, false, true};
+
+// Answers every message box with its first button, recording its texts and how the window looked
+// behind it while it was up.
+class TBoxWatch {
+public:
+    struct TBox {
+        QString Text, Informative;
+        TWindowState Behind;
+    };
+    explicit TBoxWatch(std::function<TWindowState()> look) : FLook(std::move(look))
+    {
+        FTimer.setInterval(10);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            Boxes.push_back({box->text(), box->informativeText(), FLook()});
+            box->buttons().value(0)->click();
+        });
+        FTimer.start();
+    }
+    std::vector<TBox> Boxes;
+
+private:
+    std::function<TWindowState()> FLook;
+    QTimer FTimer;
+};
 
 struct ControlFormTest : testing::Test {
     TFreshSettings Settings;
@@ -64,6 +115,24 @@ struct ControlFormTest : testing::Test {
     }
 
     TCurrentPanel& Panel() { return *Form->CurrentPanel; }
+    TWindowState Look() const
+    {
+        return {Form->LoopBtn->text(),       Form->ConnectBtn->isEnabled(), Form->DiscBtn->isEnabled(),
+                Form->ViewBtn->isEnabled(), Form->PlotBtn->isEnabled(),    Form->ProgressBar->isTextVisible()};
+    }
+    // Calls `act` once, from the event loop, as soon as a run is under way.
+    void OnceRunning(std::function<void()> act)
+    {
+        auto* poll = new QTimer(Form.get());
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, [this, poll, act = std::move(act)] {
+            if (Form->Running() && Form->Run().PointsDone() > 0) {
+                poll->stop();
+                act();
+            }
+        });
+        poll->start();
+    }
     QWidget* Focused() { return QApplication::focusWidget(); }
     void ToggleCheck(int row)
     {
@@ -78,6 +147,8 @@ struct ControlFormTest : testing::Test {
         edit->selectAll();
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Tab);
+        // What the focus change left queued: a failed check taking the focus back, a report.
+        QCoreApplication::sendPostedEvents();
     }
 };
 
@@ -165,7 +236,8 @@ TEST_F(ControlFormTest, TextThatIsNoNumberIsReportedAndNothingStored)
     Panel().StartEd->selectAll();
     QTest::keyClick(Panel().StartEd, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(Panel().StartEd, Qt::Key_Tab);
-    QTest::qWait(50); // the report opens once the focus change is complete
+    // The report opens once the focus change is complete.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !answer.Texts.isEmpty(); }, 5000));
     ASSERT_EQ(answer.Texts.size(), 1) << Panel().StartEd->text().toStdString();
     EXPECT_TRUE(answer.Texts[0].contains("12abc")) << answer.Texts[0].toStdString();
     EXPECT_DOUBLE_EQ(LoopVariables[0].Start, 2.0);
@@ -201,13 +273,28 @@ TEST_F(ControlFormTest, EnterDownAndUpMoveTheFocus)
     EXPECT_EQ(Form->CurrentIndex(), 1);
 }
 
-TEST_F(ControlFormTest, LoopWhenNotConnected)
+TEST_F(ControlFormTest, LoopWhenNotConnectedChangesNothing)
 {
-    TModalAnswer answer;
+    TBoxWatch boxes([this] { return Look(); });
     Form->LoopBtn->click();
-    EXPECT_EQ(answer.Texts, QStringList{"Not Connected..."});
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text, "Not Connected...");
+    EXPECT_EQ(boxes.Boxes[0].Informative, "");
+    EXPECT_EQ(boxes.Boxes[0].Behind, Idle); // nothing else changes, also while the box is up
+    EXPECT_EQ(Look(), Idle);
     EXPECT_EQ(Form->StatusText(), "Ready...");
+    EXPECT_EQ(Form->ProgressBar->value(), 0);
     EXPECT_FALSE(QFileInfo::exists(Form->DataFileName()));
+}
+
+TEST_F(ControlFormTest, ConnectTwiceReleasesTheFirstEngine)
+{
+    ASSERT_FALSE(SimEngineInUse());
+    Form->ConnectBtn->click();
+    Form->ConnectBtn->click();
+    EXPECT_TRUE(SimEngineInUse());
+    Form->DiscBtn->click();
+    EXPECT_FALSE(SimEngineInUse()); // no engine object is left: the first went when the second came
 }
 
 TEST_F(ControlFormTest, ConnectSweepTwoVariablesAndView)
@@ -271,26 +358,23 @@ TEST_F(ControlFormTest, StopEndsALongRunAndKeepsItsLines)
     ToggleCheck(2);
     ToggleCheck(3);
     for (auto& v : LoopVariables)
-        v.Count = 50; // 6.25 million points: far longer than the test waits
-    bool sawRunningState = false;
-    QTimer::singleShot(300, [&] {
-        sawRunningState = Form->LoopBtn->text() == "Stop" && !Form->ConnectBtn->isEnabled() &&
-                          !Form->DiscBtn->isEnabled() && !Form->ViewBtn->isEnabled() && !Form->PlotBtn->isEnabled() &&
-                          Form->StatusText() == "Busy...";
+        v.Count = 50; // 6.25 million points: far more than are written before Stop
+    std::optional<TWindowState> during;
+    QString statusDuring;
+    OnceRunning([&] {
+        during = Look();
+        statusDuring = Form->StatusText();
         Form->LoopBtn->click();
     });
-    QElapsedTimer clock;
-    clock.start();
     Form->LoopBtn->click();
-    EXPECT_TRUE(sawRunningState);
-    EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_TRUE(Form->StatusText().startsWith("Stopped... (")) << Form->StatusText().toStdString();
+    ASSERT_TRUE(during.has_value());
+    EXPECT_EQ(*during, Running);
+    EXPECT_EQ(statusDuring, "Busy...");
     const auto lines = ReadLines(ProgramFolder + "Results.csv");
     EXPECT_GT(lines.size(), 1u);
     EXPECT_LT(lines.size(), 6250001u);
     EXPECT_EQ(Form->StatusText(), QString("Stopped... (%1 of 6250000 Points written)").arg(lines.size() - 1));
-    EXPECT_EQ(Form->LoopBtn->text(), "Loop");
-    EXPECT_TRUE(Form->ConnectBtn->isEnabled());
+    EXPECT_EQ(Look(), Idle);
 }
 
 TEST_F(ControlFormTest, ClosingDuringARunAsksFirst)
@@ -302,27 +386,103 @@ TEST_F(ControlFormTest, ClosingDuringARunAsksFirst)
     for (auto& v : LoopVariables)
         v.Count = 50;
     TModalAnswer answer(QMessageBox::No);
-    QTimer::singleShot(200, [&] { Form->close(); });                                // refused
-    QTimer::singleShot(400, [&] { answer.SetButton(QMessageBox::Yes); Form->close(); }); // stops, then closes
+    OnceRunning([&] {
+        Form->close(); // refused: the run goes on
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_TRUE(Form->Running());
+        answer.SetButton(QMessageBox::Yes);
+        Form->close(); // stops, then closes
+    });
     Form->LoopBtn->click();
     EXPECT_EQ(answer.Texts.size(), 2);
     EXPECT_TRUE(Form->StatusText().startsWith("Stopped..."));
     EXPECT_FALSE(Form->isVisible());
 }
 
-TEST_F(ControlFormTest, FailingEngineMidRun)
+TEST_F(ControlFormTest, FailuresSayWhyBehindAnIdleWindow)
 {
+    // An engine that fails in the middle of the run.
     TFakeCoil fake;
     fake.Record = false;
     fake.FailCall = "Get_Qt";
     fake.FailAfter = 2;
     Form->AttachCoil(TFakeCoil::Wrap(&fake));
-    TModalAnswer answer;
+    TBoxWatch boxes([this] { return Look(); });
     Form->LoopBtn->click();
-    EXPECT_EQ(answer.Texts, QStringList{"Data file or connection error..."});
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text, "Data file or connection error...");
+    EXPECT_EQ(boxes.Boxes[0].Informative, "engine exploded");
+    EXPECT_EQ(boxes.Boxes[0].Behind, Idle);
+    EXPECT_EQ(Look(), Idle);
     EXPECT_EQ(Form->StatusText(), "Error...");
     EXPECT_EQ(ReadLines(ProgramFolder + "Results.csv").size(), 3u);
+
+    // A results file that cannot be created: the box names it and the system's reason.
+    Form->DataFileNameEd->setText("no such folder/Results");
+    Form->LoopBtn->click();
+    ASSERT_EQ(boxes.Boxes.size(), 2u);
+    EXPECT_EQ(boxes.Boxes[1].Text, "Data file or connection error...");
+    EXPECT_TRUE(boxes.Boxes[1].Informative.contains(ProgramFolder + "no such folder/Results.csv"))
+        << boxes.Boxes[1].Informative.toStdString();
+    EXPECT_TRUE(boxes.Boxes[1].Informative.contains("No such file or directory"))
+        << boxes.Boxes[1].Informative.toStdString();
+    EXPECT_EQ(boxes.Boxes[1].Behind, Idle);
+    EXPECT_EQ(Form->StatusText(), "Error...");
     Form->AttachCoil(TKoruCoil());
+}
+
+TEST_F(ControlFormTest, ResultsGoToTheUsersDataFolderWhenTheProgramsCannotBeWritten)
+{
+    TTempDir data;
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.Path().string()));
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    ASSERT_TRUE(dataFolder.startsWith(QString::fromStdString(data.Path().string())));
+
+    // A folder that does not exist; and one that its mode protects, unless root, who writes anyway.
+    const QString readOnly = QString::fromStdString(Folder / "read-only");
+    QDir().mkpath(readOnly);
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    QStringList programFolders{QString::fromStdString(Folder / "missing") + "/"};
+    if (geteuid() != 0)
+        programFolders << readOnly + "/";
+
+    Form->ConnectBtn->click();
+    for (const QString& folder : programFolders) {
+        SCOPED_TRACE(folder.toStdString());
+        QDir(dataFolder).removeRecursively();
+        ProgramFolder = folder;
+        Form->LoopBtn->click();
+        EXPECT_EQ(Form->StatusText(), "Ready... (4 Points)");
+        EXPECT_EQ(Form->DataFileName(), dataFolder + "/Results.csv");
+        EXPECT_EQ(ReadLines(dataFolder + "/Results.csv").size(), 5u);
+        EXPECT_FALSE(QFileInfo::exists(folder + "Results.csv"));
+
+        // View and Plot open the same file.
+        TIniPadForm editor(QStringList{}, {});
+        IniPadForm = &editor;
+        TModalAnswer answer;
+        QString shown;
+        answer.OnOtherModal = [&](QWidget* modal) {
+            if (modal == &editor) {
+                shown = editor.FileName;
+                editor.close();
+            }
+        };
+        Form->ViewBtn->click();
+        IniPadForm = nullptr;
+        EXPECT_EQ(shown, dataFolder + "/Results.csv");
+        Form->PlotBtn->click();
+        EXPECT_TRUE(answer.Texts.isEmpty()) << answer.Texts.join("|").toStdString();
+        ASSERT_NE(ResultsPlotForm(), nullptr);
+        EXPECT_EQ(ResultsPlotForm()->FileName(), dataFolder + "/Results.csv");
+        ResultsPlotForm()->close();
+    }
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (oldDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldDataHome);
 }
 
 TEST_F(ControlFormTest, ConnectFailureIsReportedAndTheProgramGoesOn)
@@ -343,7 +503,7 @@ TEST_F(ControlFormTest, ConnectFailureIsReportedAndTheProgramGoesOn)
 TEST_F(ControlFormTest, PlacementSurvivesARestart)
 {
     Form->move(140, 90);
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->pos() == QPoint(140, 90); }, 2000));
     const QRect before = Form->frameGeometry();
     Form->close();
     Form = std::make_unique<TControlForm>();

@@ -151,14 +151,19 @@ TEST_F(KoruSweep, RegisteredEngineIsFoundUntilUnregistered)
 
 TEST_F(KoruSweep, ListUnits)
 {
+    // The golden listing was written down from the unit tables, not made by the program.
+    const std::string golden = Slurp(KORU_TEST_DATA_DIR "/units.tsv");
+    ASSERT_FALSE(golden.empty()) << "no " KORU_TEST_DATA_DIR "/units.tsv";
     const TResult r = Run("--list-units");
     ASSERT_EQ(r.Exit, 0) << r.Err;
-    std::ostringstream expected;
-    WriteUnitsListing(expected);
-    EXPECT_EQ(r.Out, expected.str());
-    std::istringstream in(r.Out);
-    for (std::string line; std::getline(in, line);)
-        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 8) << line;
+    EXPECT_EQ(r.Err, "");
+    std::istringstream got(r.Out), want(golden);
+    int row = 1;
+    for (std::string g, w; std::getline(want, w); ++row) {
+        ASSERT_TRUE(std::getline(got, g)) << "the listing ends before row " << row << ": " << w;
+        EXPECT_EQ(g, w) << "row " << row;
+    }
+    EXPECT_EQ(r.Out, golden); // nothing more, and the same line ends
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "units/TxConv.h"
 
+#include "UnitsGolden.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -10,170 +14,88 @@
 
 namespace {
 
-double ParseDouble(std::string_view text)
-{
-    double v = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    EXPECT_EQ(r.ec, std::errc()) << text;
-    return v;
-}
-
-struct TypeRow {
-    TUnitsType Type;
-    int Ordinal;
-    const char* Name;
-    const char* Caption;
-    std::size_t Units;
+// The enumerators in declaration order: a form names a unit type by its identifier, so each
+// identifier must have its ordinal and its table row.
+const TUnitsType Enumerators[] = {
+    utNone, utAirFlowPrim, utAirFlowSec, utAirFlowSmall,
+    utAirFlowRate, utAirPressDrop, utAltitude, utAngularSpeed,
+    utArea, utCondensateRate, utConductance, utConductivity,
+    utDensity, utDiameter, utDutyPrim, utDutySec,
+    utDutyRate, utEnergy, utEnthalpy, utFinDensity,
+    utHeatOfRespir, utHeatTransCoeff, utHumidity, utLengthBig,
+    utLengthMeasure, utLengthPrim, utLengthSec, utLengthSmall,
+    utMass, utMassFlow, utMassFlowGas, utMassFlux,
+    utMetRate, utPeopleDensity, utPower, utPressure,
+    utPressureBar, utPressureSteam, utPressureRateGas, utPressureRateLiquid,
+    utProportion, utSpecificHeat, utSpecificVol, utTemperature,
+    utTemperatureChange, utThermalCapacity, utThermalResist, utTime,
+    utVelocity, utViscosity, utVolume, utVolumeFluid,
+    utWaterFlow, utWaterPressDrop,
 };
 
-// The whole enumeration: the identifier, its ordinal and its row must line up.
-const TypeRow TypeRows[] = {
-    {utNone, 0, "utNone", "None", 0},
-    {utAirFlowPrim, 1, "utAirFlowPrim", "Air Flow - Primary", 5},
-    {utAirFlowSec, 2, "utAirFlowSec", "Air Flow - Secondary", 5},
-    {utAirFlowSmall, 3, "utAirFlowSmall", "Air Flow - Small", 3},
-    {utAirFlowRate, 4, "utAirFlowRate", "Air Flow Rate", 5},
-    {utAirPressDrop, 5, "utAirPressDrop", "Air Pressure Drop", 8},
-    {utAltitude, 6, "utAltitude", "Altitude", 2},
-    {utAngularSpeed, 7, "utAngularSpeed", "Angular Speed", 3},
-    {utArea, 8, "utArea", "Area", 5},
-    {utCondensateRate, 9, "utCondensateRate", "Condensate Rate", 4},
-    {utConductance, 10, "utConductance", "Conductance", 4},
-    {utConductivity, 11, "utConductivity", "Conductivity", 4},
-    {utDensity, 12, "utDensity", "Density", 3},
-    {utDiameter, 13, "utDiameter", "Diameter", 5},
-    {utDutyPrim, 14, "utDutyPrim", "Duty - Primary", 5},
-    {utDutySec, 15, "utDutySec", "Duty - Secondary", 5},
-    {utDutyRate, 16, "utDutyRate", "Duty Rate", 5},
-    {utEnergy, 17, "utEnergy", "Energy", 5},
-    {utEnthalpy, 18, "utEnthalpy", "Enthalpy", 2},
-    {utFinDensity, 19, "utFinDensity", "Fin Density", 4},
-    {utHeatOfRespir, 20, "utHeatOfRespir", "Heat of Respiration", 2},
-    {utHeatTransCoeff, 21, "utHeatTransCoeff", "Heat Transfer Coefficient", 2},
-    {utHumidity, 22, "utHumidity", "Humidity", 3},
-    {utLengthBig, 23, "utLengthBig", "Length - Big", 2},
-    {utLengthMeasure, 24, "utLengthMeasure", "Length - Measurement", 5},
-    {utLengthPrim, 25, "utLengthPrim", "Length - Primary", 5},
-    {utLengthSec, 26, "utLengthSec", "Length - Secondary", 5},
-    {utLengthSmall, 27, "utLengthSmall", "Length - Small", 3},
-    {utMass, 28, "utMass", "Mass", 3},
-    {utMassFlow, 29, "utMassFlow", "MassFlow", 6},
-    {utMassFlowGas, 30, "utMassFlowGas", "MassFlow - Refrig./Steam", 6},
-    {utMassFlux, 31, "utMassFlux", "MassFlux", 6},
-    {utMetRate, 32, "utMetRate", "Metabolic Rate", 2},
-    {utPeopleDensity, 33, "utPeopleDensity", "People Density", 2},
-    {utPower, 34, "utPower", "Power", 3},
-    {utPressure, 35, "utPressure", "Pressure - Absolute or Gauge", 8},
-    {utPressureBar, 36, "utPressureBar", "Pressure - Barometric", 6},
-    {utPressureSteam, 37, "utPressureSteam", "Pressure - Steam", 8},
-    {utPressureRateGas, 38, "utPressureRateGas", "Pressure Rate - Gas", 4},
-    {utPressureRateLiquid, 39, "utPressureRateLiquid", "Pressure Rate - Liquid", 4},
-    {utProportion, 40, "utProportion", "Proportion", 3},
-    {utSpecificHeat, 41, "utSpecificHeat", "Specific Heat", 2},
-    {utSpecificVol, 42, "utSpecificVol", "Specific Volume", 2},
-    {utTemperature, 43, "utTemperature", "Temperature", 3},
-    {utTemperatureChange, 44, "utTemperatureChange", "Temperature Change", 3},
-    {utThermalCapacity, 45, "utThermalCapacity", "Thermal Capacity", 2},
-    {utThermalResist, 46, "utThermalResist", "Thermal Resistance", 2},
-    {utTime, 47, "utTime", "Time", 3},
-    {utVelocity, 48, "utVelocity", "Velocity", 2},
-    {utViscosity, 49, "utViscosity", "Viscosity", 7},
-    {utVolume, 50, "utVolume", "Volume", 5},
-    {utVolumeFluid, 51, "utVolumeFluid", "Fluid Volume", 4},
-    {utWaterFlow, 52, "utWaterFlow", "Water Flow", 6},
-    {utWaterPressDrop, 53, "utWaterPressDrop", "Water Pressure Drop", 8},};
-
-TEST(UnitTypes, EnumerationNamesCaptionsAndSetSizesLineUp)
+TEST(UnitTypes, EnumeratorsHaveTheirOrdinalsAndNames)
 {
     static_assert(sizeof(TUnitsType) == 1);
-    ASSERT_EQ(std::size(TypeRows), std::size_t(UnitsTypeCount));
-    for (const TypeRow& row : TypeRows) {
-        SCOPED_TRACE(row.Name);
-        EXPECT_EQ(int(row.Type), row.Ordinal);
-        const TUnitsTypeInfo& info = UnitsTypeInfo(row.Type);
-        EXPECT_EQ(info.Name, row.Name);
-        EXPECT_EQ(info.Caption, row.Caption);
-        EXPECT_EQ(info.Units.size(), row.Units);
+    ASSERT_EQ(std::size(Enumerators), std::size_t(UnitsTypeCount));
+    const auto golden = GoldenUnits();
+    for (std::size_t i = 0; i < std::size(Enumerators); ++i) {
+        EXPECT_EQ(int(Enumerators[i]), int(i));
+        const std::string name(UnitsTypeInfo(Enumerators[i]).Name);
+        if (i == 0) {
+            EXPECT_EQ(name, "utNone");
+            EXPECT_EQ(UnitsTypeInfo(utNone).Caption, "None");
+            EXPECT_TRUE(UnitsTypeInfo(utNone).Units.empty());
+            continue;
+        }
+        const auto row = std::find_if(golden.begin(), golden.end(), [&](const TGoldenUnit& g) { return g.Ordinal == int(i); });
+        ASSERT_NE(row, golden.end()) << i;
+        EXPECT_EQ(name, row->Name) << i;
     }
 }
 
-struct UnitRow {
-    const char* LabelUtf8;
-    const char* PlainName;
-    const char* Format;
-    const char* Factor; // as written in the table
-};
-
-struct SetRow {
-    TUnitsType FirstType;
-    std::size_t Size;
-    UnitRow First;
-    UnitRow Last;
-};
-
-// Each set once, by the first type that uses it: its size, first and last unit.
-const SetRow SetRows[] = {
-    {utAirFlowPrim, 5, {"m³/s", "cms", "%0.3f", "1"}, {"cfm", "ft3permin", "%0.2f", "2118.8800032893155"}},
-    {utAirFlowSmall, 3, {"l/s", "l/s", "%0.1f", "1"}, {"cfm", "cfm", "%0.3f", "2.1188800032893154"}},
-    {utAirFlowRate, 5, {"m³/s/m²", "m3/s/sqm", "%0.3f", "1"}, {"cfm/ft²", "cfm/sqft", "%0.2f", "196.8503937007874"}},
-    {utAirPressDrop, 8, {"kPa", "kPa", "%0.3f", "1"}, {"mHead", "mHead", "%0.4f", "0.10197162129779283"}},
-    {utAltitude, 2, {"m", "metres", "%0.1f", "1"}, {"ft", "feet", "%0.1f", "3.2808398950131235"}},
-    {utAngularSpeed, 3, {"rpm", "revpermin", "%0.0f", "1"}, {"Rev/s", "revps", "%0.0f", "0.016666666666666666"}},
-    {utArea, 5, {"m²", "sqm", "%0.1f", "1"}, {"ft²", "sqft", "%0.1f", "10.763910416709722"}},
-    {utCondensateRate, 4, {"g/s", "GramPerSec", "%0.1f", "1"}, {"lb/hr", "lbperhr", "%0.3f", "7.936641438655593"}},
-    {utConductance, 4, {"kW/°C", "kWperdegC", "%0.3f", "1"}, {"Btu/h°F", "BtuperhrdegF", "%0.0f", "1895.6339758268755"}},
-    {utConductivity, 4, {"kW/mK", "kWpermK", "%0.6g", "1"}, {"Btu/hr·ft°F", "BtuperhrftdegF", "%0.6g", "577.7"}},
-    {utDensity, 3, {"kg/m³", "kgperm3", "%0.5g", "1"}, {"lb/ft³", "lbperft3", "%0.4g", "0.06242796057614461"}},
-    {utDiameter, 5, {"m", "metres", "%0.3f", "1"}, {"ft", "feet", "%0.3f", "3.2808398950131235"}},
-    {utDutyPrim, 5, {"kW", "kiloWatts", "%0.3f", "1"}, {"kcal/hr", "kcalperhr", "%0.1f", "859.184"}},
-    {utDutyRate, 5, {"W/m²", "W/sqm", "%0.1f", "1"}, {"kcal/hr·ft²", "kcal/hrsqft", "%0.1f", "0.07982080551936"}},
-    {utEnergy, 5, {"kJ", "kJ", "%0.3f", "1"}, {"Btu", "Btu", "%0.5g", "0.9478169879134378"}},
-    {utEnthalpy, 2, {"kJ/kg", "kJperkg", "%0.1f", "1"}, {"Btu/lb", "Btuperlb", "%0.1f", "0.4299226139294927"}},
-    {utFinDensity, 4, {"fpi", "fpi", "%0.4f", "1"}, {"fins/ft", "fins/ft", "%0.3f", "12"}},
-    {utHeatOfRespir, 2, {"kJ/kg/day", "kJperkgperday", "%0.2f", "1"}, {"Btu/lb/day", "Btuperlbperday", "%0.2f", "0.4299226139294927"}},
-    {utHeatTransCoeff, 2, {"W/m²°C", "W/sqmdegC", "%0.5g", "1"}, {"Btu/hr·ft²°F", "Btu/hrsqftdegF", "%0.5g", "0.17611835153222966"}},
-    {utHumidity, 3, {"kg/kg", "kgperkg", "%0.4f", "1"}, {"gr/lb", "grperlb", "%0.1f", "7000"}},
-    {utLengthBig, 2, {"m", "metres", "%0.2f", "1"}, {"ft", "feet", "%0.1f", "3.2808398950131235"}},
-    {utLengthMeasure, 5, {"m", "metres", "%0.3f", "1"}, {"ft", "feet", "%0.3f", "3.2808398950131235"}},
-    {utLengthSmall, 3, {"mm", "millimetres", "%0.4f", "1"}, {"Thou\"", "Thousandths", "%0.3f", "39.37007874015748"}},
-    {utMass, 3, {"kg", "kg", "%0.0f", "1"}, {"lb", "lb", "%0.1f", "2.2046226218487757"}},
-    {utMassFlow, 6, {"kg/s", "kgpers", "%0.3f", "1"}, {"lb/hr", "lbperhr", "%0.0f", "7936.6414386555925"}},
-    {utMassFlux, 6, {"kg/m²s", "kg/sqms", "%0.3f", "1"}, {"lb/ft²hr", "lb/sqfthr", "%0.0f", "737.3381170410781"}},
-    {utMetRate, 2, {"W/P", "W/P", "%0.1f", "1"}, {"Btu/hr/P", "Btu/hr/P", "%0.0f", "3.412141156488376"}},
-    {utPeopleDensity, 2, {"m²/P", "sqm/P", "%0.1f", "1"}, {"ft²/P", "sqft/P", "%0.2f", "10.763910416709722"}},
-    {utPower, 3, {"kW", "kW", "%0.3f", "1"}, {"HP", "HP", "%0.2f", "1.341021858656296"}},
-    {utPressureBar, 6, {"kPa", "kPa", "%0.3f", "1"}, {"mHead", "mHead", "%0.4f", "0.10197162129779283"}},
-    {utPressureRateGas, 4, {"Pa/m", "Pa/m", "%0.2f", "1"}, {"Psi/ft", "Psi/ft", "%0.6f", "4.4207485104630184e-05"}},
-    {utProportion, 3, {"fraction", "fraction", "%0.3f", "1"}, {"ratio", "ratio", "%0.3f", "1"}},
-    {utSpecificHeat, 2, {"kJ/kg·K", "kJperkgK", "%0.4g", "1"}, {"Btu/lb°F", "BtuperlbdegF", "%0.4g", "0.23883448770002388"}},
-    {utSpecificVol, 2, {"m³/kg", "m3perkg", "%0.3f", "1"}, {"ft³/lb", "ft3perlb", "%0.3f", "16.018463373960138"}},
-    {utTemperature, 3, {"°C", "degC", "%0.1f", "1"}, {"K", "degK", "%0.2f", "1"}},
-    {utThermalCapacity, 2, {"W-hr/m²°C", "W-hr/sqmdegC", "%0.1f", "1"}, {"Btu/ft²°F", "Btu/sqftdegF", "%0.1f", "0.17611015908160327"}},
-    {utThermalResist, 2, {"m²°C/W", "sqmdegCperW", "%0.4f", "1"}, {"ft²·hr·°F/Btu", "sqfthrdegFperBtu", "%0.3f", "5.678264134306047"}},
-    {utTime, 3, {"sec", "sec", "%0.0f", "1"}, {"hr", "hr", "%0.4f", "0.0002777777777777778"}},
-    {utVelocity, 2, {"m/s", "mpers", "%0.2f", "1"}, {"fpm", "ftpm", "%0.1f", "196.8503937007874"}},
-    {utViscosity, 7, {"kg/m·s", "kg/ms", "%0.6g", "1"}, {"lbf·hr/ft²", "lbfhr/sqft", "%0.6g", "5.8014e-06"}},
-    {utVolume, 5, {"m³", "m3", "%0.4f", "1"}, {"inch³", "inch3", "%0.1f", "61023"}},
-    {utVolumeFluid, 4, {"kl", "kilolitre", "%0.3f", "1"}, {"US Gal", "usgallon", "%0.5g", "264.1720523581484"}},
-    {utWaterFlow, 6, {"l/s", "lps", "%0.3f", "1"}, {"usgpm", "usgpm", "%0.1f", "15.850323141488905"}},};
-
-void ExpectUnit(const TUnitDef& unit, const UnitRow& row)
+double ParseExact(const std::string& text)
 {
-    EXPECT_EQ(UnitsLabelToUtf8(unit.Label), row.LabelUtf8);
-    EXPECT_EQ(unit.PlainName, row.PlainName);
-    EXPECT_EQ(unit.Format, row.Format);
-    EXPECT_EQ(unit.Factor, ParseDouble(row.Factor)) << row.Factor;
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    EXPECT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size()) << "not a number: " << text;
+    return v;
 }
 
-TEST(UnitSets, EverySetHasItsSizeFirstAndLastUnit)
+// Every unit of every type, checked against the golden listing through the operations that the
+// formatted edit calls, one field at a time.
+TEST(UnitTables, EveryUnitMatchesTheGoldenListing)
 {
-    ASSERT_EQ(std::size(SetRows), 43u);
-    for (const SetRow& row : SetRows) {
-        const auto units = UnitsTypeInfo(row.FirstType).Units;
-        SCOPED_TRACE(UnitsTypeInfo(row.FirstType).Name);
-        ASSERT_EQ(units.size(), row.Size);
-        ExpectUnit(units.front(), row.First);
-        ExpectUnit(units.back(), row.Last);
+    const auto golden = GoldenUnits();
+    ASSERT_EQ(golden.size(), 219u);
+    std::array<int, UnitsTypeCount> units{};
+    for (const TGoldenUnit& row : golden) {
+        SCOPED_TRACE(row.Name + " unit " + std::to_string(row.Index) + " " + row.Label);
+        ASSERT_TRUE(row.Ordinal > 0 && row.Ordinal < UnitsTypeCount) << "malformed golden row: " << row.Name;
+        const auto type = TUnitsType(row.Ordinal);
+        const TUnitsTypeInfo& info = UnitsTypeInfo(type);
+        EXPECT_EQ(info.Name, row.Name);
+        EXPECT_EQ(UnitsLabelToUtf8(info.Caption), row.Caption);
+        ASSERT_EQ(row.Index, units[row.Ordinal]++) << "golden rows out of order";
+        ASSERT_LT(std::size_t(row.Index), info.Units.size());
+        EXPECT_EQ(info.Units[row.Index].PlainName, row.PlainName);
+
+        std::string label, format;
+        GetUnitsLabel(type, row.Index, label);
+        EXPECT_EQ(UnitsLabelToUtf8(label), row.Label);
+        GetUnitsFormat(type, row.Index, format);
+        EXPECT_EQ(format, row.Format);
+        // From the reference unit, whose factor is 1, the factor is the unit's own.
+        double factor = -7, offset = -7;
+        GetUnitsConversion(type, row.Index, 0, label, factor, offset, format);
+        EXPECT_EQ(factor, ParseExact(row.Factor)) << "factor " << row.Factor;
+        EXPECT_EQ(offset, ParseExact(row.Offset)) << "offset " << row.Offset;
+        EXPECT_EQ(UnitsLabelToUtf8(label), row.Label);
+        EXPECT_EQ(format, row.Format);
+    }
+    for (int t = 1; t < UnitsTypeCount; ++t) {
+        const auto type = TUnitsType(t);
+        EXPECT_EQ(UnitsTypeInfo(type).Units.size(), std::size_t(units[t])) << UnitsTypeInfo(type).Name;
+        EXPECT_EQ(LimitUnitsIndex(type, 1000), units[t] - 1) << UnitsTypeInfo(type).Name;
     }
 }
 
