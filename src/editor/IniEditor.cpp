@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <algorithm>
@@ -40,16 +39,6 @@ QStringList LocalFiles(const QMimeData* data)
             if (url.isLocalFile())
                 files << url.toLocalFile();
     return files;
-}
-
-bool IsValidUtf8(const QByteArray& bytes)
-{
-    // Plain ASCII is the common case (results files) and needs no decoding pass.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
-        return true;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString ignored = decoder.decode(bytes);
-    return !decoder.hasError();
 }
 
 QsciScintilla::EolMode EolModeOf(const QByteArray& bytes, QsciScintilla::EolMode fallback)
@@ -195,22 +184,24 @@ void TIniEditor::SetBytes(const QByteArray& bytes)
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
     SendScintilla(SCI_CLEARALL);
     markerDeleteAll();
-    // Bytes that are not UTF-8 are shown as 8-bit text and written back unchanged.
-    setUtf8(IsValidUtf8(bytes));
-    setEolMode(EolModeOf(bytes, eolMode()));
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + 1));
-    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    // The editor stays in UTF-8 whatever the file holds: typed, searched and replaced text is
+    // Unicode, and only the save turns it back into the file's encoding.
+    FEncoding = DetectEncoding(bytes);
+    const QByteArray text = DecodeToUtf8(bytes, FEncoding);
+    setEolMode(EolModeOf(text, eolMode()));
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 1));
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.constData());
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0);
 }
 
-QByteArray TIniEditor::Bytes() const
+TEncodeResult TIniEditor::Bytes(TTextEncoding encoding) const
 {
     const long length = SendScintilla(SCI_GETLENGTH);
     const auto* text = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    return QByteArray(text, length);
+    return EncodeFromUtf8(QByteArrayView(text, length), encoding);
 }
 
 void TIniEditor::ClearAll()

@@ -1,6 +1,8 @@
 #pragma once
 // The editor control of the editor window: QScintilla with the INI highlighter, the gutter with
 // bookmarks and marks, and the options, fonts and colours the window uses.
+#include "editor/TextEncoding.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
@@ -18,10 +20,14 @@ public:
 
     QsciLexerProperties* Lexer() const { return FLexer; }
 
-    // Replaces the whole text with the bytes of a file, kept exactly as they are so that a save
-    // writes back what was read. Leaves no undo history and no marks.
+    // Replaces the whole text with a file's bytes, decoded from the encoding they are found to
+    // have, which the next save uses again. Leaves no undo history and no marks.
     void SetBytes(const QByteArray& bytes);
-    QByteArray Bytes() const;
+    // The text in its encoding; not Ok when a character was typed that the encoding lacks.
+    TEncodeResult Bytes() const { return Bytes(FEncoding); }
+    TEncodeResult Bytes(TTextEncoding encoding) const;
+    TTextEncoding Encoding() const { return FEncoding; }
+    void SetEncoding(TTextEncoding encoding) { FEncoding = encoding; }
     // Clears the text, the marks and bookmarks, and the undo and redo history.
     void ClearAll();
 
@@ -67,6 +73,7 @@ private:
     void UpdateLineNumberWidth();
 
     QsciLexerProperties* FLexer;
+    TTextEncoding FEncoding = teUtf8;
     bool FLineNumbers = false;
     int FLineNumberDigits = 0;
 };
