@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QStringList>
 
-class QsciLexerProperties;
+class TIniLexer;
 
 class TIniEditor : public QsciScintilla {
     Q_OBJECT
@@ -18,7 +18,7 @@ public:
 
     explicit TIniEditor(QWidget* parent = nullptr);
 
-    QsciLexerProperties* Lexer() const { return FLexer; }
+    TIniLexer* Lexer() const { return FLexer; }
 
     // Replaces the whole text with a file's bytes, decoded from the encoding they are found to
     // have, which the next save uses again. Leaves no undo history and no marks.
@@ -61,6 +61,8 @@ signals:
     void FilesDropped(const QStringList& files);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -71,9 +73,17 @@ private:
     void SetUpBookmarkKeys();
     void SetUpChangeNotices();
     void UpdateLineNumberWidth();
+    void SetUpTyping();
+    // Tab to the column where the next word starts on the nearest line above that has one;
+    // false when there is none and Tab goes to the next tab stop.
+    bool SmartTab();
+    void TrimTrailingBlanks(long line);
+    void LeaveTypedLine();
 
-    QsciLexerProperties* FLexer;
+    TIniLexer* FLexer;
     TTextEncoding FEncoding = teUtf8;
     bool FLineNumbers = false;
     int FLineNumberDigits = 0;
+    // The line the user last typed on; its trailing blanks go when the caret leaves it.
+    long FTypedLine = -1;
 };
