@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     std::printf("results file: %d lines, %.1f MB, written in %.0f ms\n", lines, size / 1e6, writeMs);
 
     const QString lastLine = QString("%1.000,").arg(lines);
-    std::vector<double> readMs, openMs, endMs, searchMs, countMs, keyMs;
+    std::vector<double> readMs, openMs, endMs, searchMs, sciSearchMs, countMs, keyMs;
     int lineCount = 0;
     bool found = true;
     for (int run = 0; run < runs; ++run) {
@@ -74,6 +74,15 @@ int main(int argc, char** argv)
             found = found && SearchReplace(*editor, lastLine, lastLine, {}) == 1;
             form.grab();
         }));
+        // Scintilla's own target search over the same text, for comparison: what Find used before.
+        sciSearchMs.push_back(Milliseconds([&] {
+            const QByteArray pattern = lastLine.toUtf8();
+            editor->SendScintilla(QsciScintillaBase::SCI_SETSEARCHFLAGS, 0L);
+            editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0L,
+                                  editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+            found = found && editor->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET,
+                                                   static_cast<unsigned long>(pattern.size()), pattern.constData()) >= 0;
+        }));
         countMs.push_back(Milliseconds([&] { lineCount = editor->LineCount(); }));
         keyMs.push_back(Milliseconds([&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -92,6 +101,7 @@ int main(int argc, char** argv)
     std::printf("open and first paint        %7.1f   %.1f\n", open, open / read);
     std::printf("jump to the end and paint   %7.1f   %.1f\n", Median(endMs), Median(endMs) / read);
     std::printf("search start to last line   %7.1f   %.1f\n", Median(searchMs), Median(searchMs) / read);
+    std::printf("  Scintilla's target search %7.1f   %.1f\n", Median(sciSearchMs), Median(sciSearchMs) / read);
     std::printf("line count                  %7.3f\n", Median(countMs));
     std::printf("keystroke at the end        %7.1f\n", Median(keyMs));
     std::printf("peak memory %.0f MB; line count %d; last line found: %s\n", PeakMemoryKb() / 1024.0,

@@ -15,7 +15,9 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <linux/capability.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -65,6 +67,32 @@ public:
 
 private:
     int FSocket;
+};
+
+// Root without the right to override file permissions, for as long as this lives, so that a
+// folder without write permission stops root too. Capabilities belong to the thread, and the
+// effective one comes back from the permitted set afterwards.
+class TNoPermissionOverride {
+public:
+    TNoPermissionOverride()
+    {
+        FHeader.version = _LINUX_CAPABILITY_VERSION_3;
+        if (syscall(SYS_capget, &FHeader, FOld) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {FOld[0], FOld[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        FDropped = syscall(SYS_capset, &FHeader, reduced) == 0;
+    }
+    ~TNoPermissionOverride()
+    {
+        if (FDropped)
+            syscall(SYS_capset, &FHeader, FOld);
+    }
+
+private:
+    __user_cap_header_struct FHeader{};
+    __user_cap_data_struct FOld[2]{};
+    bool FDropped = false;
 };
 
 QString StatusPanelText(QMainWindow& form, const char* name)
@@ -529,18 +557,29 @@ TEST_F(IniPadTest, ACharacterTheEncodingLacksAsksToSaveAsUtf8OrGoBack)
 
 TEST_F(IniPadTest, AFileInAFolderThatTakesNoNewFilesIsWrittenInPlace)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may create files in any folder";
     QDir().mkpath(PathOf("locked"));
     WriteFile(PathOf("locked/a.ini"), "old\n");
-    QFile::setPermissions(PathOf("locked"), QFile::ReadOwner | QFile::ExeOwner);
     Form->FileName = PathOf("locked/a.ini");
     ASSERT_TRUE(Form->LoadFile());
     Type("new ");
-    const bool saved = Form->SaveFile();
+    bool saved = false;
+    QStringList left;
+    {
+        QFile::setPermissions(PathOf("locked"), QFile::ReadOwner | QFile::ExeOwner);
+        const TNoPermissionOverride asAUser;
+        // Make sure the folder really refuses new files before relying on it.
+        if (QFile probe(PathOf("locked/probe")); probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QFile::setPermissions(PathOf("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            GTEST_SKIP() << "this process may create files in a folder without write permission";
+        }
+        saved = Form->SaveFile();
+        left = QDir(PathOf("locked")).entryList(QDir::Files);
+    }
     QFile::setPermissions(PathOf("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(saved);
     EXPECT_EQ(ReadFile(PathOf("locked/a.ini")), "new old\n");
+    EXPECT_EQ(left, QStringList{"a.ini"});
 }
 
 TEST_F(IniPadTest, FirstOpensAtItsDesignedPlace)
