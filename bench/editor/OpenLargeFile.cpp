@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     std::printf("results file: %d lines, %.1f MB, written in %.0f ms\n", lines, size / 1e6, writeMs);
 
     const QString lastLine = QString("%1.000,").arg(lines);
-    std::vector<double> readMs, openMs, endMs, searchMs, sciSearchMs, countMs, keyMs;
+    std::vector<double> readMs, openMs, endMs, searchMs, searchPaintMs, sciSearchMs, countMs, keyMs;
     int lineCount = 0;
     bool found = true;
     for (int run = 0; run < runs; ++run) {
@@ -69,11 +69,11 @@ int main(int argc, char** argv)
             editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
             form.grab();
         }));
-        searchMs.push_back(Milliseconds([&] {
-            editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTSTART);
-            found = found && SearchReplace(*editor, lastLine, lastLine, {}) == 1;
-            form.grab();
-        }));
+        editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTSTART);
+        form.grab();
+        searchMs.push_back(Milliseconds([&] { found = found && SearchReplace(*editor, lastLine, lastLine, {}) == 1; }));
+        searchPaintMs.push_back(Milliseconds([&] { form.grab(); }));
+        searchMs.back() += searchPaintMs.back();
         // Scintilla's own target search over the same text, for comparison: what Find used before.
         sciSearchMs.push_back(Milliseconds([&] {
             const QByteArray pattern = lastLine.toUtf8();
@@ -101,6 +101,7 @@ int main(int argc, char** argv)
     std::printf("open and first paint        %7.1f   %.1f\n", open, open / read);
     std::printf("jump to the end and paint   %7.1f   %.1f\n", Median(endMs), Median(endMs) / read);
     std::printf("search start to last line   %7.1f   %.1f\n", Median(searchMs), Median(searchMs) / read);
+    std::printf("  of which the paint        %7.1f   %.1f\n", Median(searchPaintMs), Median(searchPaintMs) / read);
     std::printf("  Scintilla's target search %7.1f   %.1f\n", Median(sciSearchMs), Median(sciSearchMs) / read);
     std::printf("line count                  %7.3f\n", Median(countMs));
     std::printf("keystroke at the end        %7.1f\n", Median(keyMs));

@@ -292,7 +292,9 @@ void TIniEditor::SetBytes(const QByteArray& bytes)
     FEncoding = DetectEncoding(bytes);
     const QByteArray text = DecodeToUtf8(bytes, FEncoding);
     setEolMode(EolModeOf(text, eolMode()));
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 1));
+    // Room to spare after the text: with none, the first search, which needs the text in one
+    // piece, made Scintilla copy all of it into a new buffer (half a second for 70 MB).
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 1 + (1 << 16)));
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.constData());
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);

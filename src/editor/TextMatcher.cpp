@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 namespace {
@@ -51,8 +52,14 @@ TTextMatcher::TTextMatcher(const QString& pattern, bool matchCase, bool wholeWor
         FPattern.push_back(matchCase ? cp : Fold(cp));
     if (FPattern.empty())
         return;
+    // A pattern without cased letters, such as a number, matches the same either way, and the
+    // exact search is the faster one.
+    if (!matchCase && std::all_of(FPattern.begin(), FPattern.end(), [&](char32_t cp) {
+            return Unfolded().find(cp) == Unfolded().end() && Fold(cp) == cp;
+        }))
+        FMatchCase = true;
     std::vector<char32_t> starts{FPattern.front()};
-    if (!matchCase)
+    if (!FMatchCase)
         if (auto others = Unfolded().find(FPattern.front()); others != Unfolded().end())
             starts.insert(starts.end(), others->second.begin(), others->second.end());
     for (const char32_t cp : starts) {
@@ -108,6 +115,35 @@ void TTextMatcher::Scan(const char* text, std::size_t size, std::size_t from, st
     const Byte* end = begin + size;
     const Byte* limit = begin + to;
     const Byte* p = begin + from;
+    if (FMatchCase) {
+        const auto* pattern = reinterpret_cast<const Byte*>(FBytes.constData());
+        const auto length = static_cast<std::size_t>(FBytes.size());
+#if !defined(__GLIBC__)
+        const std::boyer_moore_horspool_searcher searcher(pattern, pattern + length);
+#endif
+        while (p < limit) {
+#if defined(__GLIBC__)
+            // glibc's memmem skips through text made of few distinct bytes, digits and commas,
+            // several times faster than Boyer-Moore-Horspool.
+            const auto* candidate = static_cast<const Byte*>(memmem(p, static_cast<std::size_t>(limit - p), pattern, length));
+            if (!candidate)
+                return;
+#else
+            const Byte* candidate = std::search(p, limit, searcher);
+            if (candidate == limit)
+                return;
+#endif
+            const Byte* stop = candidate + length;
+            if (!FWholeWord || IsWholeWord(begin, end, candidate, stop)) {
+                if (!found(candidate - begin, stop - begin))
+                    return;
+                p = stop;
+            } else {
+                p = candidate + 1;
+            }
+        }
+        return;
+    }
     // One memchr per first byte, each kept at its next hit: a search through a results file is
     // then about as fast as memchr, whatever the case of the pattern.
     std::array<const Byte*, 256> next{};
