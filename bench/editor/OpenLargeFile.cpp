@@ -1,12 +1,13 @@
 // Opens a sweep's results file of a million lines (about 70 MB) in the editor window offscreen
 // and measures what a user waits for: the file on screen, a jump to its end, a search through
 // all of it, the line count, a keystroke. The baseline is reading the same file into memory.
-// Target: the open, including the first paint, under 3 s.
+// Targets: the open, including the first paint, under 3 s; the search under 0.3 s.
 //   bench_editor_open [lines] [runs]
 #include "editor/EditorSearch.h"
 #include "editor/IniEditor.h"
 #include "editor/TxIniPad.h"
 
+#include "ResultsText.h"
 #include "WindowBench.h"
 
 #include <QApplication>
@@ -19,34 +20,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Lines as a sweep writes them: ten fixed-point numbers, CR LF. The first number is the line
-// number, so that the last line holds a text found nowhere else.
-void WriteResultsFile(const std::string& path, int lines)
-{
-    std::vector<char> buffer(1 << 20);
-    std::ofstream out;
-    out.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    out.open(path, std::ios::binary);
-    out << "ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo, WBo\r\n";
-    char line[160];
-    for (int i = 1; i <= lines; ++i) {
-        const double f = (i % 977) / 977.0;
-        const int n = std::snprintf(line, sizeof line,
-                                    "%d.000, %.4f, %.3f, %.2f, %.2f, %.2f, %.1f, %.1f, %.2f, %.2f\r\n", i,
-                                    1.2 + f, 2.0 + f, 26.0 + f, 19.5 + f, 7.0 - f, 35210.4 * (1 + f),
-                                    25170.9 * (1 + f), 12.41 + f, 11.87 + f);
-        out.write(line, n);
-    }
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -65,7 +41,7 @@ int main(int argc, char** argv)
     std::printf("results file: %d lines, %.1f MB, written in %.0f ms\n", lines, size / 1e6, writeMs);
 
     const QString lastLine = QString("%1.000,").arg(lines);
-    std::vector<double> readMs, openMs, endMs, searchMs, countMs, keyMs;
+    std::vector<double> readMs, openMs, endMs, searchMs, searchPaintMs, sciSearchMs, countMs, keyMs;
     int lineCount = 0;
     bool found = true;
     for (int run = 0; run < runs; ++run) {
@@ -93,10 +69,19 @@ int main(int argc, char** argv)
             editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
             form.grab();
         }));
-        searchMs.push_back(Milliseconds([&] {
-            editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTSTART);
-            found = found && SearchReplace(*editor, lastLine, lastLine, {}) == 1;
-            form.grab();
+        editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTSTART);
+        form.grab();
+        searchMs.push_back(Milliseconds([&] { found = found && SearchReplace(*editor, lastLine, lastLine, {}) == 1; }));
+        searchPaintMs.push_back(Milliseconds([&] { form.grab(); }));
+        searchMs.back() += searchPaintMs.back();
+        // Scintilla's own target search over the same text, for comparison: what Find used before.
+        sciSearchMs.push_back(Milliseconds([&] {
+            const QByteArray pattern = lastLine.toUtf8();
+            editor->SendScintilla(QsciScintillaBase::SCI_SETSEARCHFLAGS, 0L);
+            editor->SendScintilla(QsciScintillaBase::SCI_SETTARGETRANGE, 0L,
+                                  editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+            found = found && editor->SendScintilla(QsciScintillaBase::SCI_SEARCHINTARGET,
+                                                   static_cast<unsigned long>(pattern.size()), pattern.constData()) >= 0;
         }));
         countMs.push_back(Milliseconds([&] { lineCount = editor->LineCount(); }));
         keyMs.push_back(Milliseconds([&] {
@@ -116,10 +101,13 @@ int main(int argc, char** argv)
     std::printf("open and first paint        %7.1f   %.1f\n", open, open / read);
     std::printf("jump to the end and paint   %7.1f   %.1f\n", Median(endMs), Median(endMs) / read);
     std::printf("search start to last line   %7.1f   %.1f\n", Median(searchMs), Median(searchMs) / read);
+    std::printf("  of which the paint        %7.1f   %.1f\n", Median(searchPaintMs), Median(searchPaintMs) / read);
+    std::printf("  Scintilla's target search %7.1f   %.1f\n", Median(sciSearchMs), Median(sciSearchMs) / read);
     std::printf("line count                  %7.3f\n", Median(countMs));
     std::printf("keystroke at the end        %7.1f\n", Median(keyMs));
     std::printf("peak memory %.0f MB; line count %d; last line found: %s\n", PeakMemoryKb() / 1024.0,
                 lineCount, found ? "yes" : "no");
     std::printf("target: open under 3000 ms: %s\n", open < 3000 ? "met" : "NOT met");
+    std::printf("target: search under 300 ms: %s\n", Median(searchMs) < 300 ? "met" : "NOT met");
     return found && lineCount == lines + 1 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "sweep/CtrlMain.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -25,6 +26,9 @@ int main(int argc, char** argv)
         IniPadForm = editor.get();
 
         control->show();
+        // A file named on the command line is shown once the main window is up.
+        if (!editor->FileName.isEmpty())
+            QTimer::singleShot(0, editor.get(), [&editor] { editor->ShowModal(); });
         result = QApplication::exec();
 
         IniPadForm = nullptr;

@@ -1,6 +1,6 @@
 #include "editor/IniEditor.h"
 
-#include <Qsci/qscilexerproperties.h>
+#include "editor/IniLexer.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -10,9 +10,12 @@
 #include <QDropEvent>
 #include <QFontDatabase>
 #include <QImage>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QCursor>
 #include <QMimeData>
 #include <QPainter>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <algorithm>
@@ -40,16 +43,6 @@ QStringList LocalFiles(const QMimeData* data)
             if (url.isLocalFile())
                 files << url.toLocalFile();
     return files;
-}
-
-bool IsValidUtf8(const QByteArray& bytes)
-{
-    // Plain ASCII is the common case (results files) and needs no decoding pass.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
-        return true;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString ignored = decoder.decode(bytes);
-    return !decoder.hasError();
 }
 
 QsciScintilla::EolMode EolModeOf(const QByteArray& bytes, QsciScintilla::EolMode fallback)
@@ -91,14 +84,12 @@ QAccessibleInterface* PlainAccessibleEditor(const QString&, QObject* object)
 
 } // namespace
 
-TIniEditor::TIniEditor(QWidget* parent) : QsciScintilla(parent), FLexer(new QsciLexerProperties(this))
+TIniEditor::TIniEditor(QWidget* parent) : QsciScintilla(parent), FLexer(new TIniLexer(this))
 {
     setObjectName(QStringLiteral("SynEdit1"));
     setFrameStyle(QFrame::NoFrame);
     setUtf8(true);
     SetUpFonts();
-    FLexer->setColor(QColor(0x00, 0x00, 0x40), QsciLexerProperties::Section);
-    FLexer->setColor(QColor(0x80, 0x40, 0x40), QsciLexerProperties::Key);
     setLexer(FLexer);
 
     setAutoIndent(true);
@@ -110,6 +101,107 @@ TIniEditor::TIniEditor(QWidget* parent) : QsciScintilla(parent), FLexer(new Qsci
     SetUpGutter();
     SetUpBookmarkKeys();
     SetUpChangeNotices();
+    SetUpTyping();
+}
+
+void TIniEditor::SetUpTyping()
+{
+    connect(this, &QsciScintillaBase::SCN_CHARADDED, this, [this](int ch) {
+        const long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
+        if (ch == '\n' || ch == '\r') {
+            TrimTrailingBlanks(line - 1);
+            FTypedLine = -1;
+        } else {
+            FTypedLine = line;
+        }
+    });
+    // Keys and clicks are checked at once; the update notice, which waits for the next paint,
+    // catches the other ways the caret moves.
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if (updated & SC_UPDATE_SELECTION)
+            LeaveTypedLine();
+    });
+    // Dragging the scroll thumb tells which line will be at the top.
+    connect(verticalScrollBar(), &QScrollBar::sliderMoved, this, [this](int value) {
+        QToolTip::showText(QCursor::pos(), tr("Top Line: %1").arg(value + 1), verticalScrollBar());
+    });
+}
+
+void TIniEditor::LeaveTypedLine()
+{
+    if (FTypedLine < 0)
+        return;
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS));
+    if (line != FTypedLine) {
+        const long typed = FTypedLine;
+        FTypedLine = -1;
+        TrimTrailingBlanks(typed);
+    }
+}
+
+void TIniEditor::TrimTrailingBlanks(long line)
+{
+    if (line < 0 || line >= SendScintilla(SCI_GETLINECOUNT))
+        return;
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+    const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    long blanks = end;
+    while (blanks > start) {
+        const char c = static_cast<char>(SendScintilla(SCI_GETCHARAT, blanks - 1));
+        if (c != ' ' && c != '\t')
+            break;
+        --blanks;
+    }
+    if (blanks < end)
+        SendScintilla(SCI_DELETERANGE, blanks, end - blanks);
+}
+
+bool TIniEditor::SmartTab()
+{
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    const long line = SendScintilla(SCI_LINEFROMPOSITION, caret);
+    const long column = SendScintilla(SCI_GETCOLUMN, caret) +
+                        SendScintilla(SCI_GETSELECTIONNCARETVIRTUALSPACE, 0L);
+    for (long above = line - 1; above >= 0; --above) {
+        const long start = SendScintilla(SCI_POSITIONFROMLINE, above);
+        const long end = SendScintilla(SCI_GETLINEENDPOSITION, above);
+        if (end == start)
+            continue; // an empty line says nothing about columns
+        long p = SendScintilla(SCI_FINDCOLUMN, above, column);
+        if (SendScintilla(SCI_GETCOLUMN, p) < column)
+            return false; // the line above ends before the caret's column
+        auto blank = [this](long at) {
+            const char c = static_cast<char>(SendScintilla(SCI_GETCHARAT, at));
+            return c == ' ' || c == '\t';
+        };
+        while (p < end && !blank(p))
+            ++p;
+        while (p < end && blank(p))
+            ++p;
+        if (p >= end)
+            return false;
+        const long target = SendScintilla(SCI_GETCOLUMN, p);
+        const QByteArray spaces(static_cast<qsizetype>(target - column), ' ');
+        SendScintilla(SCI_REPLACESEL, spaces.constData());
+        return true;
+    }
+    return false;
+}
+
+void TIniEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Tab && event->modifiers() == Qt::NoModifier && !hasSelectedText() && SmartTab()) {
+        event->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
+    LeaveTypedLine();
+}
+
+void TIniEditor::mouseReleaseEvent(QMouseEvent* event)
+{
+    QsciScintilla::mouseReleaseEvent(event);
+    LeaveTypedLine();
 }
 
 void TIniEditor::SetUpChangeNotices()
@@ -143,7 +235,7 @@ void TIniEditor::SetUpFonts()
     text.setPointSize(10);
     text.setStyleHint(QFont::Monospace);
     FLexer->setDefaultFont(text);
-    for (int style = QsciLexerProperties::Default; style <= QsciLexerProperties::Key; ++style) {
+    for (int style = TIniLexer::Default; style <= TIniLexer::Key; ++style) {
         QFont font = text;
         font.setBold(FLexer->defaultFont(style).bold());
         font.setItalic(FLexer->defaultFont(style).italic());
@@ -195,22 +287,26 @@ void TIniEditor::SetBytes(const QByteArray& bytes)
     SendScintilla(SCI_SETUNDOCOLLECTION, 0);
     SendScintilla(SCI_CLEARALL);
     markerDeleteAll();
-    // Bytes that are not UTF-8 are shown as 8-bit text and written back unchanged.
-    setUtf8(IsValidUtf8(bytes));
-    setEolMode(EolModeOf(bytes, eolMode()));
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes.size() + 1));
-    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    // The editor stays in UTF-8 whatever the file holds: typed, searched and replaced text is
+    // Unicode, and only the save turns it back into the file's encoding.
+    FEncoding = DetectEncoding(bytes);
+    const QByteArray text = DecodeToUtf8(bytes, FEncoding);
+    setEolMode(EolModeOf(text, eolMode()));
+    // Room to spare after the text: with none, the first search, which needs the text in one
+    // piece, made Scintilla copy all of it into a new buffer (half a second for 70 MB).
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(text.size() + 1 + (1 << 16)));
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.constData());
     SendScintilla(SCI_SETUNDOCOLLECTION, 1);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0);
 }
 
-QByteArray TIniEditor::Bytes() const
+TEncodeResult TIniEditor::Bytes(TTextEncoding encoding) const
 {
     const long length = SendScintilla(SCI_GETLENGTH);
     const auto* text = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    return QByteArray(text, length);
+    return EncodeFromUtf8(QByteArrayView(text, length), encoding);
 }
 
 void TIniEditor::ClearAll()

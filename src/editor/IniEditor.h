@@ -1,12 +1,14 @@
 #pragma once
 // The editor control of the editor window: QScintilla with the INI highlighter, the gutter with
 // bookmarks and marks, and the options, fonts and colours the window uses.
+#include "editor/TextEncoding.h"
+
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
 #include <QStringList>
 
-class QsciLexerProperties;
+class TIniLexer;
 
 class TIniEditor : public QsciScintilla {
     Q_OBJECT
@@ -16,12 +18,16 @@ public:
 
     explicit TIniEditor(QWidget* parent = nullptr);
 
-    QsciLexerProperties* Lexer() const { return FLexer; }
+    TIniLexer* Lexer() const { return FLexer; }
 
-    // Replaces the whole text with the bytes of a file, kept exactly as they are so that a save
-    // writes back what was read. Leaves no undo history and no marks.
+    // Replaces the whole text with a file's bytes, decoded from the encoding they are found to
+    // have, which the next save uses again. Leaves no undo history and no marks.
     void SetBytes(const QByteArray& bytes);
-    QByteArray Bytes() const;
+    // The text in its encoding; not Ok when a character was typed that the encoding lacks.
+    TEncodeResult Bytes() const { return Bytes(FEncoding); }
+    TEncodeResult Bytes(TTextEncoding encoding) const;
+    TTextEncoding Encoding() const { return FEncoding; }
+    void SetEncoding(TTextEncoding encoding) { FEncoding = encoding; }
     // Clears the text, the marks and bookmarks, and the undo and redo history.
     void ClearAll();
 
@@ -55,6 +61,8 @@ signals:
     void FilesDropped(const QStringList& files);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -65,8 +73,17 @@ private:
     void SetUpBookmarkKeys();
     void SetUpChangeNotices();
     void UpdateLineNumberWidth();
+    void SetUpTyping();
+    // Tab to the column where the next word starts on the nearest line above that has one;
+    // false when there is none and Tab goes to the next tab stop.
+    bool SmartTab();
+    void TrimTrailingBlanks(long line);
+    void LeaveTypedLine();
 
-    QsciLexerProperties* FLexer;
+    TIniLexer* FLexer;
+    TTextEncoding FEncoding = teUtf8;
     bool FLineNumbers = false;
     int FLineNumberDigits = 0;
+    // The line the user last typed on; its trailing blanks go when the caret leaves it.
+    long FTypedLine = -1;
 };

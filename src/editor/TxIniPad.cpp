@@ -20,13 +20,15 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QStatusBar>
 #include <QUrl>
 
 namespace {
 
-const QString KFileFilter = QStringLiteral("Text Files (*.ini *.txt)");
+const QStringList KFileFilters = {QStringLiteral("Text Files (*.ini *.txt)"), QStringLiteral("Results (*.csv)"),
+                                  QStringLiteral("All files (*)")};
 
 int ExecDialog(QDialog& dialog) { return dialog.exec(); }
 
@@ -59,6 +61,11 @@ TIniPadForm::TIniPadForm(const QStringList& parameters, TDialogRunner runDialog,
     secondPanel->setFixedWidth(50);
     statusBar()->addWidget(FStatePanel);
     statusBar()->addWidget(secondPanel);
+    // Which encoding a save writes matters as much as whether there is anything to save.
+    FEncodingPanel = new QLabel(this);
+    FEncodingPanel->setObjectName(QStringLiteral("EncodingPanel"));
+    statusBar()->addPermanentWidget(FEncodingPanel);
+    UpdateEncodingPanel();
 
     FFindDialog = new TFindDialog(this);
     FFindDialog->setObjectName(QStringLiteral("FindDialog1"));
@@ -68,7 +75,9 @@ TIniPadForm::TIniPadForm(const QStringList& parameters, TDialogRunner runDialog,
     FReplaceDialog->SetOptions(frDown);
     FMacroRecorder = new TMacroRecorder(FEditor);
 
-    // Designed with a client area of 503 by 334 pixels below the menu; a saved placement wins.
+    // Designed at 294, 205 with a client area of 503 by 334 pixels below the menu; a saved
+    // placement wins.
+    move(294, 205);
     resize(503, 334 + menuBar()->sizeHint().height());
     ConnectFileActions();
     ConnectViewActions();
@@ -155,6 +164,7 @@ bool TIniPadForm::LoadFile()
     FEditor->SetBytes(bytes);
     FIgnoreChanges = false;
     UpdateEditActions();
+    UpdateEncodingPanel();
     setWindowTitle(FileName);
     SetModified(false);
     return true;
@@ -162,12 +172,22 @@ bool TIniPadForm::LoadFile()
 
 bool TIniPadForm::SaveFile()
 {
+    TTextEncoding encoding = FEditor->Encoding();
+    TEncodeResult encoded = FEditor->Bytes(encoding);
+    if (!encoded.Ok) {
+        if (!AskSaveAsUtf8(encoded))
+            return false;
+        encoding = teUtf8;
+        encoded = FEditor->Bytes(encoding);
+    }
     // The text goes to a new file beside the old one, which is replaced only once everything is
-    // written: a full disk or a refused write leaves the old file as it was.
+    // written: a full disk or a refused write leaves the old file as it was. Only where the
+    // folder takes no new file, but the file itself may be written, is it written in place.
     // QSaveFile::commit ignores a failure of the final flush and would swap in a truncated
     // file, so the flush is checked first.
     QSaveFile file(FileName);
-    const QByteArray bytes = FEditor->Bytes();
+    file.setDirectWriteFallback(true);
+    const QByteArray& bytes = encoded.Bytes;
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
         !file.commit()) {
         const QString reason = file.error() == QFileDevice::WriteError || file.error() == QFileDevice::ResourceError
@@ -176,10 +196,32 @@ bool TIniPadForm::SaveFile()
         ShowError(tr("Cannot save file \"%1\". %2").arg(NativeName(FileName), reason));
         return false;
     }
+    FEditor->SetEncoding(encoding);
+    UpdateEncodingPanel();
     setWindowTitle(FileName);
     SetModified(false);
     return true;
 }
+
+bool TIniPadForm::AskSaveAsUtf8(const TEncodeResult& encoded)
+{
+    const int line = static_cast<int>(FEditor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION,
+                                                             static_cast<unsigned long>(encoded.Offset))) + 1;
+    const QString character = QString::fromUcs4(&encoded.Unencodable, 1);
+    QMessageBox box(QMessageBox::Warning, tr("Save"),
+                    tr("%1 cannot hold the character \u201c%2\u201d (U+%3) in line %4, nor perhaps others.\n"
+                       "Save the file as UTF-8 instead?")
+                        .arg(EncodingName(FEditor->Encoding()), character)
+                        .arg(uint(encoded.Unencodable), 4, 16, QLatin1Char('0'))
+                        .arg(line),
+                    QMessageBox::Yes | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Yes)->setText(tr("Save as UTF-8"));
+    box.button(QMessageBox::Cancel)->setText(tr("Go back"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return RunDialog(box) == QMessageBox::Yes;
+}
+
+void TIniPadForm::UpdateEncodingPanel() { FEncodingPanel->setText(EncodingName(FEditor->Encoding())); }
 
 void TIniPadForm::SetModified(bool value)
 {
@@ -255,7 +297,7 @@ bool TIniPadForm::FileSaveAs1Execute()
 {
     QFileDialog dialog(this, tr("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(KFileFilter);
+    dialog.setNameFilters(KFileFilters);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     FileSaveAs1BeforeExecute(dialog);
     if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -289,7 +331,7 @@ void TIniPadForm::FileOpen1Execute()
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // A name that does not exist yet may be typed: the next Save creates that file.
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(KFileFilter);
+    dialog.setNameFilters(KFileFilters);
     FileOpen1BeforeExecute(dialog);
     if (RunDialog(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         FileOpen1Accept(dialog.selectedFiles().constFirst());

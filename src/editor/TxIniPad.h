@@ -3,6 +3,7 @@
 // replace, printing and a macro recorder. The program creates it hidden at start-up and shows it
 // modally on the results file.
 #include "editor/IniPadActions.h"
+#include "editor/TextEncoding.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -70,6 +71,9 @@ private:
     void ShowError(const QString& message);
     void ShowMessage(const QString& message, const QString& title = {});
     void UpdateEditActions();
+    void UpdateEncodingPanel();
+    // A character the file's encoding cannot hold: true to save as UTF-8, false to go back.
+    bool AskSaveAsUtf8(const TEncodeResult& encoded);
 
     // Files and modified state.
     void EditorChange();
@@ -104,6 +108,7 @@ private:
     TIniEditor* FEditor;
     TIniPadActions FActions;
     QLabel* FStatePanel;
+    QLabel* FEncodingPanel;
     TFindDialog* FFindDialog;
     TReplaceDialog* FReplaceDialog;
     TMacroRecorder* FMacroRecorder;

@@ -8,7 +8,7 @@
 #include "editor/MacroRecorder.h"
 
 #include <QColorDialog>
-#include <QPrintDialog>
+#include <QPageSetupDialog>
 
 #include <Qsci/qsciprinter.h>
 
@@ -103,7 +103,8 @@ void TIniPadForm::FilePrint1Execute()
 
 void TIniPadForm::FilePrintSetup1Execute()
 {
-    QPrintDialog dialog(&FPrint->Printer(), this);
+    // Page set-up only: a print dialog's Print button would print nothing here.
+    QPageSetupDialog dialog(&FPrint->Printer(), this);
     dialog.setWindowTitle(tr("Print Setup"));
     RunDialog(dialog);
 }

@@ -5,8 +5,11 @@ list(APPEND KORU_WIDGETS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EditorSearch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FindDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IniEditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IniLexer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IniPadActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MacroRecorder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextEncoding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextMatcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TxIniPad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TxIniPadView.cpp
   ${KORU_EDITOR_RESOURCES})

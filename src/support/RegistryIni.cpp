@@ -1,9 +1,13 @@
 #include "support/RegistryIni.h"
 
+#include "support/RegistryIniComments.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -35,13 +39,10 @@ QString FindName(const QStringList& names, const QString& name)
 
 // QSettings skips lines it cannot make sense of and would drop them the next time it writes the
 // file, so such a file counts as damaged.
-bool HasStrayLines(const QString& fileName)
+bool HasStrayLines(const QByteArray& text)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine().trimmed();
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
         if (!line.isEmpty() && !line.startsWith(';') && !line.startsWith('#') && !line.contains('=') &&
             !(line.startsWith('[') && line.endsWith(']')))
             return true;
@@ -78,12 +79,32 @@ TRegistryIniFile::TRegistryIniFile(const QString& key, TRegistryRoot root)
       FFileName(HiveFileName(root))
 {
     const QFileInfo info(FFileName);
-    if (info.exists() && (!info.isFile() || !info.isReadable())) {
-        FReadable = false;
-        ReportUnreadable(FFileName, "cannot be read");
+    QByteArray contents;
+    if (info.exists()) {
+        QFile file(FFileName);
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+            FReadable = false;
+            ReportUnreadable(FFileName, "cannot be read");
+        } else {
+            contents = file.readAll();
+        }
     }
-    FSettings = std::make_unique<QSettings>(FFileName, QSettings::IniFormat);
-    if (FReadable && (FSettings->status() != QSettings::NoError || HasStrayLines(FFileName))) {
+    // A file with comments or a byte order mark is read through a copy without them, and they
+    // are put back when it is written.
+    FComments = std::make_unique<TIniComments>();
+    const QByteArray clean = StripIniComments(contents, *FComments);
+    QString settingsFile = FFileName;
+    if (FReadable && !FComments->Empty()) {
+        FShadow = std::make_unique<QTemporaryFile>();
+        if (!FShadow->open() || FShadow->write(clean) != clean.size() || !FShadow->flush()) {
+            FReadable = false;
+            ReportUnreadable(FFileName, "cannot be copied for reading");
+        }
+        settingsFile = FShadow->fileName();
+        FShadow->close();
+    }
+    FSettings = std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
+    if (FReadable && (FSettings->status() != QSettings::NoError || HasStrayLines(clean))) {
         FReadable = false;
         ReportUnreadable(FFileName, "is damaged");
     }
@@ -287,6 +308,18 @@ void TRegistryIniFile::UpdateFile()
         return;
     FChanged = false;
     FSettings->sync();
+    const auto failed = [this] {
+        return ERegistryIniError(QStringLiteral("Settings file \"%1\" cannot be written.").arg(FFileName).toStdString());
+    };
     if (FSettings->status() != QSettings::NoError)
-        throw ERegistryIniError(QStringLiteral("Settings file \"%1\" cannot be written.").arg(FFileName).toStdString());
+        throw failed();
+    if (!FShadow)
+        return;
+    QFile shadow(FShadow->fileName());
+    if (!shadow.open(QIODevice::ReadOnly))
+        throw failed();
+    const QByteArray text = RestoreIniComments(shadow.readAll(), *FComments);
+    QSaveFile file(FFileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() || !file.commit())
+        throw failed();
 }

@@ -9,8 +9,9 @@
 //
 // As in the registry, names compare without regard to case, a missing key or value reads as the
 // caller's default, and reading creates nothing. An INI file has no value types: integers are
-// written as decimal text, Booleans as "0" and "1". A settings file that is damaged or cannot be
-// read reads as empty, is reported once on standard error and is never written over.
+// written as decimal text, Booleans as "0" and "1". Comment lines (";" and "#") and a UTF-8 byte
+// order mark are kept. A settings file that is damaged or cannot be read reads as empty, is
+// reported once on standard error and is never written over.
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,6 +20,8 @@
 #include <stdexcept>
 
 class QSettings;
+class QTemporaryFile;
+struct TIniComments;
 
 enum TRegistryRoot { rrCurrentUser, rrLocalMachine };
 
@@ -76,5 +79,7 @@ private:
     QString FFileName;
     bool FReadable = true;
     bool FChanged = false;
+    std::unique_ptr<TIniComments> FComments;
+    std::unique_ptr<QTemporaryFile> FShadow;
     std::unique_ptr<QSettings> FSettings;
 };

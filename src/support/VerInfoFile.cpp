@@ -182,25 +182,35 @@ public:
             if (names == 0xFFFF)
                 names = first.Link;
         }
-        if (shoff > FFileSize || count > (FFileSize - shoff) / entrySize || names >= count)
+        // A section count taken from section 0 is bounded only by the file's apparent size, and
+        // a sparse file can claim a terabyte: count the sections real files have, no more.
+        if (shoff > FFileSize || count > (FFileSize - shoff) / entrySize || count > MaxSections || names >= count)
             return std::nullopt;
         TSection strings;
-        if (!Section(names, strings))
+        if (!Section(names, strings) || strings.Size > MaxNameTableSize)
+            return std::nullopt;
+        // The names and the table are each read at once, a chunk at a time, not a read per section.
+        std::vector<char> nameTable(static_cast<std::size_t>(strings.Size));
+        if (!FRead(strings.Offset, nameTable.data(), nameTable.size()))
             return std::nullopt;
         const std::size_t wanted = std::strlen(VersionSectionName) + 1;
-        for (std::uint64_t i = 0; i < count; ++i) {
-            TSection s;
-            if (!Section(i, s))
+        const std::uint64_t Chunk = std::max<std::uint64_t>(1, (1u << 20) / FEntrySize);
+        std::vector<std::uint8_t> raw;
+        for (std::uint64_t first = 0; first < count; first += Chunk) {
+            const std::uint64_t n = std::min(Chunk, count - first);
+            raw.resize(static_cast<std::size_t>(n * FEntrySize));
+            if (!FRead(FTable + first * FEntrySize, raw.data(), raw.size()))
                 return std::nullopt;
-            if (s.Name >= strings.Size || strings.Size - s.Name < wanted)
-                continue;
-            char name[32];
-            if (!FRead(strings.Offset + s.Name, name, wanted) || std::memcmp(name, VersionSectionName, wanted) != 0)
-                continue;
-            constexpr std::uint32_t ShtNobits = 8;
-            if (s.Type == ShtNobits)
-                return std::nullopt;
-            return TVerInfoLocation{s.Offset, s.Size};
+            for (std::uint64_t i = 0; i < n; ++i) {
+                const TSection s = Parse(raw.data() + i * FEntrySize);
+                if (s.Name >= nameTable.size() || nameTable.size() - s.Name < wanted ||
+                    std::memcmp(nameTable.data() + s.Name, VersionSectionName, wanted) != 0)
+                    continue;
+                constexpr std::uint32_t ShtNobits = 8;
+                if (s.Type == ShtNobits)
+                    return std::nullopt;
+                return TVerInfoLocation{s.Offset, s.Size};
+            }
         }
         return std::nullopt;
     }
@@ -211,17 +221,29 @@ private:
         std::uint64_t Offset = 0, Size = 0;
     };
 
+    // Far beyond what linkers write (a few dozen, or some hundred thousand with a section per
+    // function), and small enough to scan in a moment.
+    static constexpr std::uint64_t MaxSections = 1u << 20;
+    static constexpr std::uint64_t MaxNameTableSize = 64u << 20;
+
     bool Section(std::uint64_t index, TSection& s) const
     {
         std::uint8_t raw[64];
         if (!FRead(FTable + index * FEntrySize, raw, F64 ? 64 : 40))
             return false;
+        s = Parse(raw);
+        return true;
+    }
+
+    TSection Parse(const std::uint8_t* raw) const
+    {
+        TSection s;
         s.Name = U32(raw);
         s.Type = U32(raw + 4);
         s.Offset = F64 ? U64(raw + 24) : U32(raw + 16);
         s.Size = F64 ? U64(raw + 32) : U32(raw + 20);
         s.Link = U32(raw + (F64 ? 40 : 24));
-        return true;
+        return s;
     }
 
     std::uint16_t U16(const std::uint8_t* p) const

@@ -121,3 +121,52 @@ TEST(SearchReplace, MatchesNonAsciiTextInBothEncodings)
         EXPECT_TRUE(editor.text().startsWith(QString::fromUtf8("T=20 \xc2\xb0" "C")));
     }
 }
+
+TEST(SearchReplace, FoldsCaseBeyondAsciiInUtf8AndEightBitFiles)
+{
+    const struct {
+        const char* search;
+        const char* utf8;
+        const char* cp1252; // the same text in Windows-1252
+        TSearchOptions options;
+        int count;
+    } cases[] = {
+        {"\xc3\xbc", "Stra\xc3\x9f" "e=M\xc3\x9c" "NCHEN", "Stra\xdf" "e=M\xdc" "NCHEN", {}, 1}, // ü finds Ü
+        {"\xc3\xa9t\xc3\xa9", "\xc3\x89t\xc3\xa9=1 \xc3\xa9T\xc3\x89=2", "\xc9t\xe9=1 \xe9T\xc9=2", {}, 2},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\x89t\xc3\xa9=1 \xc3\xa9t\xc3\xa9=2", "\xc9t\xe9=1 \xe9t\xe9=2", ssoMatchCase, 1},
+        // œuvre finds ŒUVRE but not œuvres
+        {"\xc5\x93uvre", "\xc5\x92UVRE \xc5\x93uvres", "\x8cUVRE \x9cuvres", ssoWholeWord, 1},
+        {"e", "\xc3\xa9\xc3\x89", "\xe9\xc9", {}, 0}, // no folding of accents
+    };
+    for (const auto& c : cases) {
+        for (const char* bytes : {c.utf8, c.cp1252}) {
+            TIniEditor editor;
+            editor.SetBytes(bytes);
+            EXPECT_EQ(SearchReplace(editor, QString::fromUtf8(c.search), "#", c.options | ssoReplaceAll), c.count)
+                << c.search << " in " << bytes;
+        }
+    }
+}
+
+TEST(SearchReplace, ATextTheFileCannotHoldMatchesNothingInAnEightBitFile)
+{
+    // Latin-1 bytes; "€" has no byte there, and must not match the question marks.
+    TIniEditor editor;
+    editor.SetBytes("Price=5 \xe9 ? what?");
+    EXPECT_EQ(SearchReplace(editor, QString::fromUtf8("\xe2\x82\xac"), "EUR", ssoReplaceAll), 0);
+    EXPECT_EQ(editor.text(), QString::fromUtf8("Price=5 \xc3\xa9 ? what?"));
+    EXPECT_EQ(SearchReplace(editor, QString::fromUtf8("\xc3\xa9 ?"), "EUR", ssoReplaceAll), 1);
+    EXPECT_EQ(editor.Bytes().Bytes, "Price=5 EUR what?");
+}
+
+TEST(SearchReplace, ReplaceAllLeavesMarksOnTheirLines)
+{
+    TIniEditor editor;
+    editor.setText("a=x, y\nb=x, y\nc=x, y\nd=x, y\n");
+    editor.markerAdd(1, TIniEditor::mkBookmark0 + 2);
+    editor.markerAdd(3, TIniEditor::mkMark);
+    EXPECT_EQ(SearchReplace(editor, ", ", ";\n", ssoReplaceAll), 4);
+    EXPECT_EQ(editor.text(), "a=x;\ny\nb=x;\ny\nc=x;\ny\nd=x;\ny\n");
+    EXPECT_EQ(editor.BookmarkLine(2), 2);
+    EXPECT_EQ(editor.markersAtLine(6), 1u << TIniEditor::mkMark);
+}

@@ -1,4 +1,5 @@
 #include "IniPadFixture.h"
+#include "UrlCatcher.h"
 
 #include "support/FormPlacement.h"
 #include "support/MakerInfo.h"
@@ -12,7 +13,12 @@
 #include <QUrl>
 
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
+#include <linux/capability.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +45,61 @@ private:
     rlimit FOld{};
     void (*FOldHandler)(int);
 };
+
+// A socket in the place of a file: it exists, but opening it fails for every user, root too.
+class TSocketFile {
+public:
+    explicit TSocketFile(const QString& path) : FSocket(socket(AF_UNIX, SOCK_STREAM, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+        Bound = FSocket >= 0 && name.size() < qsizetype(sizeof address.sun_path) &&
+                bind(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~TSocketFile()
+    {
+        if (FSocket >= 0)
+            close(FSocket);
+    }
+    bool Bound = false;
+
+private:
+    int FSocket;
+};
+
+// Root without the right to override file permissions, for as long as this lives, so that a
+// folder without write permission stops root too. Capabilities belong to the thread, and the
+// effective one comes back from the permitted set afterwards.
+class TNoPermissionOverride {
+public:
+    TNoPermissionOverride()
+    {
+        FHeader.version = _LINUX_CAPABILITY_VERSION_3;
+        if (syscall(SYS_capget, &FHeader, FOld) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {FOld[0], FOld[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        FDropped = syscall(SYS_capset, &FHeader, reduced) == 0;
+    }
+    ~TNoPermissionOverride()
+    {
+        if (FDropped)
+            syscall(SYS_capset, &FHeader, FOld);
+    }
+
+private:
+    __user_cap_header_struct FHeader{};
+    __user_cap_data_struct FOld[2]{};
+    bool FDropped = false;
+};
+
+QString StatusPanelText(QMainWindow& form, const char* name)
+{
+    auto* panel = form.findChild<QLabel*>(QLatin1String(name));
+    return panel ? panel->text() : QStringLiteral("<no panel>");
+}
 
 void DropFiles(QWidget* target, const QStringList& files)
 {
@@ -286,7 +347,8 @@ TEST_F(IniPadTest, OpenStartsAtTheCurrentFileAndLoadsTheChosenOne)
     ASSERT_TRUE(Form->LoadFile());
 
     Dialogs.Expect(TDialogScript::ChooseFile(PathOf("b.txt"), [this](QFileDialog& dialog) {
-        EXPECT_EQ(dialog.nameFilters(), QStringList{"Text Files (*.ini *.txt)"});
+        EXPECT_EQ(dialog.nameFilters(),
+                  (QStringList{"Text Files (*.ini *.txt)", "Results (*.csv)", "All files (*)"}));
         EXPECT_EQ(dialog.directory().absolutePath(), DirPath());
         EXPECT_EQ(dialog.selectedFiles(), QStringList{PathOf("a.ini")});
         EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptOpen);
@@ -373,18 +435,16 @@ TEST_F(IniPadTest, NewClearsTextMarksAndUndoButKeepsTheFileForTheNextSave)
 
 TEST_F(IniPadTest, AFileThatCannotBeReadIsReportedAndTheOldNameKept)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     WriteFile(PathOf("a.ini"), "A=1\n");
-    WriteFile(PathOf("secret.ini"), "S=1\n");
-    QFile::setPermissions(PathOf("secret.ini"), QFileDevice::Permissions());
+    const TSocketFile socket(PathOf("s.ini"));
+    ASSERT_TRUE(socket.Bound);
     Form->FileName = PathOf("a.ini");
     ASSERT_TRUE(Form->LoadFile());
 
     QString error;
     Dialogs.Expect(TDialogScript::Answer(QMessageBox::Ok, &error));
-    DropFiles(Form->Editor()->viewport(), {PathOf("secret.ini")});
-    EXPECT_TRUE(error.startsWith("Cannot open file \"" + PathOf("secret.ini") + "\".")) << error.toStdString();
+    DropFiles(Form->Editor()->viewport(), {PathOf("s.ini")});
+    EXPECT_TRUE(error.startsWith("Cannot open file \"" + PathOf("s.ini") + "\".")) << error.toStdString();
     EXPECT_EQ(Form->FileName, PathOf("a.ini"));
     EXPECT_EQ(Form->Editor()->text(), "A=1\n");
 }
@@ -418,9 +478,112 @@ TEST_F(IniPadTest, ClosingStoresThePlacementThatTheNextWindowRestores)
 
 TEST_F(IniPadTest, TheWebAddressIsTheMakersOne)
 {
+    TRegistryIniFile("Software\\").WriteString("Corvane", "web", "https://coils.example.org/koru");
     InitMakerInfo();
     auto form = MakeForm();
-    EXPECT_FALSE(form->BrowseAddress().isEmpty());
-    EXPECT_EQ(form->BrowseAddress(), MakerInfo().web);
     DoneMakerInfo();
+    TRegistryIniFile("Software\\").DeleteKey("Corvane", "web");
+
+    const TUrlCatcher browser("https");
+    form->findChild<QAction*>("BrowseURL1")->trigger();
+    EXPECT_EQ(browser.Opened, QList<QUrl>{QUrl("https://coils.example.org/koru")});
+}
+
+struct TFileEncodingCase {
+    const char* name;
+    QByteArray bytes;
+    const char* encoding;
+};
+
+class IniPadEncodingTest : public IniPadTest, public testing::WithParamInterface<TFileEncodingCase> {};
+
+TEST_P(IniPadEncodingTest, AnUneditedFileSavesByteForByteAndTheStatusBarNamesItsEncoding)
+{
+    const TFileEncodingCase& c = GetParam();
+    WriteFile(PathOf("e.txt"), c.bytes);
+    Form->FileName = PathOf("e.txt");
+    ASSERT_TRUE(Form->LoadFile());
+    EXPECT_EQ(StatusPanelText(*Form, "EncodingPanel"), c.encoding);
+    ASSERT_TRUE(Form->SaveFile());
+    EXPECT_EQ(ReadFile(PathOf("e.txt")), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IniPadEncodingTest,
+    testing::Values(
+        TFileEncodingCase{"Utf8", "T=20 \xc2\xb0" "C\r\n", "UTF-8"},
+        TFileEncodingCase{"Utf8Bom", "\xEF\xBB\xBF" "T=20 \xc2\xb0" "C\n", "UTF-8 with BOM"},
+        TFileEncodingCase{"Utf16LE", QByteArray("\xFF\xFE" "T\0=\0\xb0\0\r\0\n\0", 12), "UTF-16 LE"},
+        TFileEncodingCase{"Utf16BE", QByteArray("\xFE\xFF\0T\0=\0\xb0", 8), "UTF-16 BE"},
+        // The five bytes the code page leaves undefined come back too.
+        TFileEncodingCase{"Windows1252", "\x80\x81\x8d\x8f\x90\x9d\x9f \xb0" "C\r\n", "Windows-1252"}),
+    [](const testing::TestParamInfo<TFileEncodingCase>& info) { return info.param.name; });
+
+TEST_F(IniPadTest, TypedTextIsSavedInTheFilesEncoding)
+{
+    WriteFile(PathOf("p.ini"), "Price=5 \xe9\r\n");
+    Form->FileName = PathOf("p.ini");
+    ASSERT_TRUE(Form->LoadFile());
+    Form->Editor()->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 7L);
+    Type(QString::fromUtf8("\xe2\x82\xac")); // €
+    ASSERT_TRUE(Form->SaveFile());
+    EXPECT_EQ(ReadFile(PathOf("p.ini")), "Price=5\x80 \xe9\r\n");
+}
+
+TEST_F(IniPadTest, ACharacterTheEncodingLacksAsksToSaveAsUtf8OrGoBack)
+{
+    WriteFile(PathOf("p.ini"), "Name=\xe9\n");
+    Form->FileName = PathOf("p.ini");
+    ASSERT_TRUE(Form->LoadFile());
+    Form->Editor()->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    Type(QString::fromUtf8("\xc5\x91")); // ő, which Windows-1252 lacks
+
+    QString question;
+    Dialogs.Expect(TDialogScript::Answer(QMessageBox::Cancel, &question));
+    EXPECT_FALSE(Form->SaveFile());
+    EXPECT_TRUE(question.contains(QString::fromUtf8("\xc5\x91")) && question.contains("line 2") &&
+                question.contains("UTF-8"))
+        << question.toStdString();
+    EXPECT_EQ(ReadFile(PathOf("p.ini")), "Name=\xe9\n");
+    EXPECT_EQ(StateText(), "Modified...");
+    EXPECT_EQ(StatusPanelText(*Form, "EncodingPanel"), "Windows-1252");
+
+    Dialogs.Expect(TDialogScript::Answer(QMessageBox::Yes));
+    EXPECT_TRUE(Form->SaveFile());
+    EXPECT_EQ(ReadFile(PathOf("p.ini")), "Name=\xc3\xa9\n\xc5\x91");
+    EXPECT_EQ(StatusPanelText(*Form, "EncodingPanel"), "UTF-8");
+    EXPECT_EQ(StateText(), "Ready...");
+}
+
+TEST_F(IniPadTest, AFileInAFolderThatTakesNoNewFilesIsWrittenInPlace)
+{
+    QDir().mkpath(PathOf("locked"));
+    WriteFile(PathOf("locked/a.ini"), "old\n");
+    Form->FileName = PathOf("locked/a.ini");
+    ASSERT_TRUE(Form->LoadFile());
+    Type("new ");
+    bool saved = false;
+    QStringList left;
+    {
+        QFile::setPermissions(PathOf("locked"), QFile::ReadOwner | QFile::ExeOwner);
+        const TNoPermissionOverride asAUser;
+        // Make sure the folder really refuses new files before relying on it.
+        if (QFile probe(PathOf("locked/probe")); probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QFile::setPermissions(PathOf("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            GTEST_SKIP() << "this process may create files in a folder without write permission";
+        }
+        saved = Form->SaveFile();
+        left = QDir(PathOf("locked")).entryList(QDir::Files);
+    }
+    QFile::setPermissions(PathOf("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(ReadFile(PathOf("locked/a.ini")), "new old\n");
+    EXPECT_EQ(left, QStringList{"a.ini"});
+}
+
+TEST_F(IniPadTest, FirstOpensAtItsDesignedPlace)
+{
+    TRegistryIniFile(ProgramRegistryKey()).EraseSection("IniPadForm");
+    EXPECT_EQ(MakeForm()->pos(), QPoint(294, 205));
 }

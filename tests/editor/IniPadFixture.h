@@ -7,6 +7,7 @@
 #include "editor/TxIniPad.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTest>
@@ -66,7 +67,17 @@ protected:
         Form->Editor()->setFocus();
     }
 
-    void Type(const QString& text) { QTest::keyClicks(Form->Editor(), text); }
+    // As a keyboard types: one key event per character, any character (QTest's key helpers take
+    // ASCII only).
+    void Type(const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(Form->Editor(), &press);
+            QCoreApplication::sendEvent(Form->Editor(), &release);
+        }
+    }
 
     TTempDir Dir;
     TDialogScript Dialogs;

@@ -3,11 +3,15 @@
 #include "editor/FindDialogs.h"
 #include "editor/MacroRecorder.h"
 
-#include <Qsci/qscilexerproperties.h>
+#include "editor/IniLexer.h"
+
 #include <Qsci/qsciprinter.h>
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QPageSetupDialog>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -271,7 +275,7 @@ TEST_F(IniPadViewTest, BackgroundColourIsTheOneChosenInTheDialog)
     Action("ColorSelect1")->trigger();
     EXPECT_EQ(Form->Editor()->Background(), chosen);
     EXPECT_EQ(Form->Editor()->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK,
-                                            static_cast<unsigned long>(QsciLexerProperties::Key)),
+                                            static_cast<unsigned long>(TIniLexer::Key)),
               0xdcf8ffL);
 
     Dialogs.Expect(TDialogScript::Cancel());
@@ -296,5 +300,76 @@ TEST_F(IniPadViewTest, TypingIndentsLikeTheLineAboveWithBlanksAndTheCaretMayPass
     QTest::keyClick(editor, Qt::Key_Right);
     EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONNCARETVIRTUALSPACE, 0L), 2);
     Type("x");
-    EXPECT_EQ(editor->text(), "  Rows=4  x\n  Fins  ");
+    // Leaving the line typed on took its trailing blanks.
+    EXPECT_EQ(editor->text(), "  Rows=4  x\n  Fins");
+}
+
+TEST_F(IniPadViewTest, TabGoesToTheNextWordOfTheLineAboveAndBlanksAreTrimmedOnLeavingALine)
+{
+    ShowAndFocus();
+    TIniEditor* editor = Form->Editor();
+    Type("Rows   = 4 ; fins");
+    QTest::keyClick(editor, Qt::Key_Return);
+    Type("R");
+    QTest::keyClick(editor, Qt::Key_Tab); // to "=" at column 7
+    Type("=");
+    QTest::keyClick(editor, Qt::Key_Tab); // to "4" at column 9
+    Type("5");
+    QTest::keyClick(editor, Qt::Key_Tab); // to ";" at column 11
+    Type("x ");
+    QTest::keyClick(editor, Qt::Key_Tab); // past "fins": no word left, the next tab stop (16)
+    EXPECT_EQ(editor->text(), "Rows   = 4 ; fins\nR      = 5 x    ");
+
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(editor->text(), "Rows   = 4 ; fins\nR      = 5 x\n");
+    // Lines the user did not type on keep their blanks.
+    editor->setText("A=1   \nB=2   \n");
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_EQ(editor->text(), "A=1   \nB=2   \n");
+}
+
+TEST_F(IniPadViewTest, ValuesSectionsAndKeysHaveTheirColours)
+{
+    TIniEditor* editor = Form->Editor();
+    editor->setText("[Coil]\nRows=4\n; note\nplain, text\n");
+    editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0L, -1L);
+    const struct {
+        long position;
+        QColor colour;
+    } cases[] = {
+        {1, QColor(0x00, 0x00, 0x40)},  // section
+        {7, QColor(0x80, 0x40, 0x40)},  // key
+        {12, QColor(0x00, 0x73, 0xAA)}, // value
+        {23, QColor(0x00, 0x00, 0x00)}, // a line without "=" is plain text
+    };
+    for (const auto& c : cases) {
+        const long style = editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, c.position);
+        const long bgr = editor->SendScintilla(QsciScintillaBase::SCI_STYLEGETFORE, style);
+        EXPECT_EQ(QColor(bgr & 0xff, (bgr >> 8) & 0xff, (bgr >> 16) & 0xff), c.colour) << c.position;
+    }
+}
+
+TEST_F(IniPadViewTest, DraggingTheScrollThumbShowsTheTopLine)
+{
+    QString text;
+    for (int i = 1; i <= 500; ++i)
+        text += QString("Line%1=%1\n").arg(i);
+    Form->Editor()->setText(text);
+    ShowAndFocus();
+    QScrollBar* bar = Form->Editor()->verticalScrollBar();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(41);
+    EXPECT_EQ(QToolTip::text(), "Top Line: 42");
+    bar->setSliderDown(false);
+}
+
+TEST_F(IniPadViewTest, PrintSetupIsAPageSetUpDialog)
+{
+    bool pageSetUp = false;
+    Dialogs.Expect([&](QDialog& dialog) {
+        pageSetUp = qobject_cast<QPageSetupDialog*>(&dialog) != nullptr;
+        return int(QDialog::Rejected);
+    });
+    Action("FilePrintSetup1")->trigger();
+    EXPECT_TRUE(pageSetUp);
 }

@@ -3,6 +3,8 @@ koru_add_test(editor_tests QT
     ${CMAKE_CURRENT_LIST_DIR}/EditorSearchTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IniPadFilesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IniPadViewTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TextEncodingTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/UrlCatcher.h
   LIBS koru_widgets koru_core)
 # The window's caption comes from the running program's version block.
 koru_embed_version_info(editor_tests DESCRIPTION "KoruControl editor tests")

@@ -214,3 +214,49 @@ TEST(RegistryIniTest, DefaultValueAndSubkeysAreKeptApart)
     EXPECT_FALSE(store.SectionExists("InprocServer32"));
     EXPECT_TRUE(store.ReadSections().isEmpty());
 }
+
+TEST(RegistryIniTest, AFileWithAByteOrderMarkIsReadAndKeepsIt)
+{
+    TFreshSettings fresh;
+    TFreshSettings::Write(fresh.UserFile(), "\xEF\xBB\xBF[Software]\n"
+                                            "Corvane\\web=https://coils.example.org/\n"
+                                            "Corvane\\KoruControl\\IniPadForm\\Left=120\n");
+    {
+        TRegistryIniFile store(Key);
+        EXPECT_TRUE(store.IsReadable());
+        EXPECT_EQ(store.ReadInteger("IniPadForm", "Left", 0), 120);
+        EXPECT_EQ(TRegistryIniFile("Software").ReadString("Corvane", "web", ""), "https://coils.example.org/");
+        store.WriteInteger("IniPadForm", "Left", 130);
+        EXPECT_NO_THROW(store.UpdateFile());
+    }
+    const QByteArray after = TFreshSettings::Read(fresh.UserFile());
+    EXPECT_TRUE(after.startsWith("\xEF\xBB\xBF[Software]\n")) << after.toStdString();
+    EXPECT_EQ(TRegistryIniFile(Key).ReadInteger("IniPadForm", "Left", 0), 130);
+}
+
+TEST(RegistryIniTest, TheUsersCommentsStayWhereTheyWereAndAHashLineIsNoValue)
+{
+    TFreshSettings fresh;
+    TFreshSettings::Write(fresh.UserFile(), "; Settings of the Corvane programs\n"
+                                            "[Software]\n"
+                                            "# web=https://old.example.org/ (kept for later)\n"
+                                            "Corvane\\web=https://coils.example.org/\n"
+                                            "Corvane\\user=Ann\n"
+                                            "; the end\n");
+    {
+        TRegistryIniFile store(Key);
+        EXPECT_TRUE(store.IsReadable());
+        store.WriteInteger("IniPadForm", "Left", 5);
+        EXPECT_NO_THROW(store.UpdateFile());
+    }
+    const TRegistryIniFile maker("Software");
+    EXPECT_EQ(maker.ReadSection("Corvane"), (QStringList{"user", "web"}));
+    EXPECT_EQ(TFreshSettings::Read(fresh.UserFile()),
+              "; Settings of the Corvane programs\n"
+              "[Software]\n"
+              "Corvane\\KoruControl\\IniPadForm\\Left=5\n"
+              "Corvane\\user=Ann\n"
+              "# web=https://old.example.org/ (kept for later)\n"
+              "Corvane\\web=https://coils.example.org/\n"
+              "; the end\n");
+}

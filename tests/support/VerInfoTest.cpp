@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -327,6 +329,52 @@ TEST(VerInfoResTest, ReadsFilesOnDisk)
     EXPECT_THROW(VersionCaption(write("empty", {})), ENoVerInfoError);
     EXPECT_THROW(VersionCaption(dir / "missing"), ENoVerInfoError);
     EXPECT_THROW(VersionCaption(dir.Path().string()), ENoVerInfoError);
+}
+
+// e_shnum 0 takes the section count from section 0's size, which a crafted sparse file sets to
+// as many sections as its terabyte could hold. The reader must answer at once, not read them all.
+TEST(VerInfoResTest, ASparseFileClaimingBillionsOfSectionsHasNoVersionInfo)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows a file is read through the system's functions, which know no ELF";
+#endif
+    TTempDir dir;
+    const auto path = dir / "sparse";
+    std::vector<std::uint8_t> header(128, 0);
+    std::memcpy(header.data(), "\x7F" "ELF", 4);
+    header[4] = 2; // 64-bit
+    header[5] = 1; // little-endian
+    Put64(header, 0x28, 64);     // e_shoff: section 0 right after the header
+    Put16(header, 0x3A, 64);     // e_shentsize
+    Put16(header, 0x3C, 0);      // e_shnum 0: the count is section 0's size
+    Put16(header, 0x3E, 0xFFFF); // e_shstrndx in section 0's link: 0
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(header.data()), 128);
+    std::error_code error;
+    std::uint64_t size = std::uint64_t{1} << 40;
+    std::filesystem::resize_file(path, size, error);
+    if (error) { // a file system that takes no file of a terabyte
+        size = std::uint64_t{1} << 34;
+        std::filesystem::resize_file(path, size, error);
+    }
+    ASSERT_FALSE(error) << error.message();
+    {
+        // Section 0's size: every entry the file could hold.
+        std::vector<std::uint8_t> first(64, 0);
+        Put64(first, 32, (size - 64) / 64);
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(64);
+        file.write(reinterpret_cast<const char*>(first.data()), 64);
+    }
+    EXPECT_THROW(
+        {
+            try {
+                VersionCaption(path);
+            } catch (const ENoVerInfoError& e) {
+                EXPECT_STREQ(e.what(), "No Version Info Available.");
+                throw;
+            }
+        },
+        ENoVerInfoError);
 }
 
 TEST(VerInfoResTest, OwnExecutableCarriesTheProgramVersion)
