@@ -14,3 +14,7 @@ else()
 endif()
 target_link_libraries(koru_sim_engine PRIVATE koru_core koru_warnings)
 set_target_properties(koru_sim_engine PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+# Loaded by path, like any engine library, so it needs no version in its name.
+include(GNUInstallDirs)
+install(TARGETS koru_sim_engine LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
