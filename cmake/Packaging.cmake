@@ -51,11 +51,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "${KORU_MAKER_COMPANY}")
 set(CPACK_PACKAGE_CONTACT "${KORU_MAKER_COMPANY} <${KORU_MAKER_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "parametric grid sweeps of a cooling-coil rating engine")
-set(CPACK_PACKAGE_DESCRIPTION "KoruControl drives a cooling-coil rating engine through grid \
-sweeps of face velocity, entering dry bulb, entering wet bulb and suction temperature, and writes \
-one line of ten results per grid point. It views, edits and plots the results. The package holds \
-the program, the command-line sweep koru-sweep and the simulated direct-expansion coil engine as \
-a shared library.")
+# The long description, in lines short enough for the package's control file.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "KoruControl drives a cooling-coil rating engine through grid sweeps of face"
+  "velocity, entering dry bulb, entering wet bulb and suction temperature, and"
+  "writes one line of ten results per grid point. It views, edits and plots the"
+  "results. The package holds the program, the command-line sweep koru-sweep and"
+  "the simulated direct-expansion coil engine as a shared library.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -66,5 +68,10 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # library names them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The engine library lives in the public library folder: a shlibs entry for it, and libc's
+# ldconfig trigger to update the loader's cache.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_koru_pkg}/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingCheck.cmake)
 include(CPack)

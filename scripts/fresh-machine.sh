@@ -172,59 +172,102 @@ mkdir -p "$r2/tmp/koru"
 cp "$deb" "$r2/tmp/koru/"
 step "root for the package ready"
 
-in_root "$r2" '
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  cd /tmp/koru && apt-get install -y -q ./koru-control_*.deb
-  dev=$(dpkg-query -W -f "\${db:Status-Abbrev} \${Package}\n" | awk "\$1 ~ /^.i/ && \$2 ~ /-dev(:|\$)/ { print \$2 }")
-  if [ -n "$dev" ]; then echo "development packages came with the package: $dev" >&2; exit 1; fi
-  apt-get install -y -q --no-install-recommends xvfb xauth xdotool xdo
-'
+# The checks run inside the root as scripts of their own.
+cat >"$r2/tmp/koru/install.sh" <<'EOF'
+set -eu
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+cd /tmp/koru
+apt-get install -y -q ./koru-control_*.deb
+dev=$(dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' | awk '$1 ~ /^.i/ && $2 ~ /-dev(:|$)/ { print $2 }')
+if [ -n "$dev" ]; then
+  echo "development packages came with the package:" $dev >&2
+  exit 1
+fi
+echo "no -dev package is installed"
+# The test tools, apart from the package.
+apt-get install -y -q --no-install-recommends xvfb xauth xdotool python3-xlib
+EOF
+
+cat >"$r2/tmp/koru/sweep.sh" <<EOF
+set -eu
+mkdir -p /tmp/koru/run
+cd /tmp/koru/run
+echo "koru-sweep is \$(command -v koru-sweep)"
+koru-sweep
+lines=\$(wc -l <Results.csv)
+header=\$(head -n 1 Results.csv | tr -d '\r')
+if [ "\$lines" != 5 ] || [ "\$header" != "$expected_header" ]; then
+  echo "Results.csv has \$lines lines and the header '\$header'" >&2
+  exit 1
+fi
+echo "koru-sweep wrote the header and 4 lines"
+EOF
+
+# No window manager runs under xvfb-run, so the window manager's close request (WM_DELETE_WINDOW,
+# what a title bar's close button sends) comes from a few lines of python3-xlib; the program then
+# closes as for a user, saving its window placement, and must exit with 0.
+cat >"$r2/tmp/koru/close-window.py" <<'EOF'
+import sys
+from Xlib import X, display, protocol
+d = display.Display()
+w = d.create_resource_object("window", int(sys.argv[1], 0))
+protocols, delete = d.intern_atom("WM_PROTOCOLS"), d.intern_atom("WM_DELETE_WINDOW")
+if delete not in (w.get_wm_protocols() or []):
+    sys.exit("the window does not take WM_DELETE_WINDOW")
+w.send_event(protocol.event.ClientMessage(window=w, client_type=protocols,
+                                          data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+d.flush()
+EOF
+
+# The caption is read from the executable's own version block, so "KoruControl <version>" in it
+# also shows that the stripped, installed program kept the block.
+cat >"$r2/tmp/koru/window.sh" <<'EOF'
+set -eu
+version=$(dpkg-query -W -f '${Version}' koru-control)
+settings=/root/.config/Corvane/CurrentUser.ini
+rm -f "$settings"
+cd /tmp/koru/run
+KoruControl >/tmp/koru/gui.log 2>&1 &
+pid=$!
+wid=
+for i in $(seq 1 120); do
+  wid=$(xdotool search --onlyvisible --name KoruControl 2>/dev/null | head -n 1) || true
+  [ -n "$wid" ] && break
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.5
+done
+if [ -z "$wid" ]; then
+  echo "no KoruControl window appeared" >&2
+  cat /tmp/koru/gui.log >&2
+  kill $pid 2>/dev/null || true
+  exit 1
+fi
+caption=$(xdotool getwindowname "$wid")
+echo "main window $wid: $caption"
+if [ "$caption" != "KoruControl ${version%%-*}" ]; then
+  echo "the caption is not 'KoruControl ${version%%-*}'" >&2
+  kill $pid
+  exit 1
+fi
+python3 /tmp/koru/close-window.py "$wid"
+status=0
+wait $pid || status=$?
+cat /tmp/koru/gui.log
+echo "KoruControl exited with status $status"
+[ $status = 0 ]
+grep -q '^Corvane.KoruControl.ControlForm.Width=' "$settings" ||
+  { echo "KoruControl did not save its window placement on closing" >&2; exit 1; }
+echo "KoruControl saved its window placement on closing"
+EOF
+
+in_root "$r2" 'sh /tmp/koru/install.sh'
 step "package installed with apt-get"
 
-in_root "$r2" '
-  mkdir -p /tmp/koru/run && cd /tmp/koru/run
-  echo "koru-sweep is $(command -v koru-sweep)"
-  koru-sweep
-  [ "$(wc -l <Results.csv)" = 5 ] || { echo "Results.csv has $(wc -l <Results.csv) lines, not 5" >&2; exit 1; }
-  [ "$(head -n 1 Results.csv | tr -d "\r")" = "'"$expected_header"'" ] || { echo "unexpected header" >&2; exit 1; }
-  echo "koru-sweep wrote the header and 4 lines"
-'
+in_root "$r2" 'sh /tmp/koru/sweep.sh'
 step "koru-sweep from PATH wrote its results"
 
-# The window caption is read from the executable's own version block, so finding
-# "KoruControl <version>" also shows that packaging kept the block.
-in_root "$r2" '
-  version=$(dpkg-query -W -f "\${Version}" koru-control)
-  version=${version%%-*}
-  cd /tmp/koru/run
-  xvfb-run -a -s "-screen 0 1280x1024x24" /bin/sh -euc "
-    KoruControl > /tmp/koru/gui.log 2>&1 &
-    pid=\$!
-    wid=
-    for i in \$(seq 1 120); do
-      wid=\$(xdotool search --onlyvisible --name KoruControl 2>/dev/null | head -n 1) || true
-      [ -n \"\$wid\" ] && break
-      kill -0 \$pid 2>/dev/null || break
-      sleep 0.5
-    done
-    if [ -z \"\$wid\" ]; then
-      echo \"no KoruControl window appeared\" >&2; cat /tmp/koru/gui.log >&2
-      kill \$pid 2>/dev/null || true; exit 1
-    fi
-    caption=\$(xdotool getwindowname \$wid)
-    echo \"main window \$wid: \$caption\"
-    [ \"\$caption\" = \"KoruControl $version\" ] || { echo \"caption is not KoruControl $version\" >&2; kill \$pid; exit 1; }
-    # No window manager runs here: xdo sends the window manager'"'"'s close request
-    # (WM_DELETE_WINDOW) itself, as a click on the title bar'"'"'s close button would.
-    xdo close \$wid
-    status=0
-    wait \$pid || status=\$?
-    cat /tmp/koru/gui.log
-    echo \"KoruControl exited with status \$status\"
-    exit \$status
-  "
-'
+in_root "$r2" 'xvfb-run -a -s "-screen 0 1280x1024x24" sh /tmp/koru/window.sh'
 step "KoruControl showed its main window and closed cleanly"
 
 echo "fresh-machine: passed in $(($(date +%s) - stage_start)) s"
