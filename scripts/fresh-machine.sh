@@ -7,8 +7,7 @@
 # Roots are made with mmdebstrap (minbase) from the Debian sources this machine's apt uses. The
 # bare root is kept as a tarball in $KORU_FRESH_CACHE (default /var/cache/koru-fresh) for
 # $KORU_FRESH_MAX_AGE days (default 3); it holds only what mmdebstrap's variant installs, so
-# everything the build needs still has to come from build.sh. Downloaded .deb files are kept in
-# $KORU_FRESH_CACHE/archives between runs (apt's own cache, not installed into any root).
+# everything the build needs still has to come from build.sh.
 # The root's commands run in a mount namespace of their own, so that proc, sys and dev never
 # outlive them; the trap below unmounts anything left and removes the roots, also on failure.
 # KORU_FRESH_KEEP=1 keeps the roots for a look afterwards.
@@ -32,7 +31,13 @@ step() {
   step_start=$now
 }
 
-mkdir -p "$cache/archives/partial" "$out"
+mkdir -p "$cache" "$out"
+# Runs share the cached root and apt's download cache: one at a time.
+exec 9>"$cache/lock"
+if ! flock -n 9; then
+  echo "fresh-machine: waiting for another run to finish"
+  flock 9
+fi
 work=$(mktemp -d /var/tmp/koru-fresh.XXXXXX)
 
 mounts_below() {
@@ -126,44 +131,47 @@ in_root() {
     mount -t proc proc "$r/proc"
     mount -t sysfs sysfs "$r/sys"
     mount --rbind /dev "$r/dev"
-    mount --bind "$KORU_ARCHIVES" "$r/var/cache/apt/archives"
     exec chroot "$r" /usr/bin/env -i HOME=/root LANG=C.UTF-8 ${CI:+CI=$CI} \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/sh -euc "$1"
   ' sh "$@"
 }
-export KORU_ARCHIVES="$cache/archives"
 
 # ---- Root 1: the README's commands, exactly as written, then the package.
-r1="$work/build-root"
-new_root "$r1"
-git archive --format=tar --prefix=KoruControl/ HEAD | tar -C "$r1/root" -xf -
-step "root for the build ready"
+# KORU_FRESH_DEB=FILE skips it and tries that package instead (for work on the checks below).
+if [ -n "${KORU_FRESH_DEB:-}" ]; then
+  deb=$KORU_FRESH_DEB
+else
+  r1="$work/build-root"
+  new_root "$r1"
+  git archive --format=tar --prefix=KoruControl/ HEAD | tar -C "$r1/root" -xf -
+  step "root for the build ready"
 
-in_root "$r1" 'cd /root/KoruControl && ./build.sh test'
-step "./build.sh test passed"
+  in_root "$r1" 'cd /root/KoruControl && ./build.sh test'
+  step "./build.sh test passed"
 
-in_root "$r1" 'cd /root/KoruControl && ./build.sh run'
-results="$r1/root/KoruControl/build/Results.csv"
-[ -f "$results" ] || { echo "fresh-machine: ./build.sh run wrote no build/Results.csv" >&2; exit 1; }
-lines=$(wc -l <"$results")
-header=$(head -n 1 "$results" | tr -d '\r')
-if [ "$lines" != 5 ] || [ "$header" != "$expected_header" ]; then
-  echo "fresh-machine: build/Results.csv has $lines lines, header '$header'; expected 5 and '$expected_header'" >&2
-  cat "$results" >&2
-  exit 1
+  in_root "$r1" 'cd /root/KoruControl && ./build.sh run'
+  results="$r1/root/KoruControl/build/Results.csv"
+  [ -f "$results" ] || { echo "fresh-machine: ./build.sh run wrote no build/Results.csv" >&2; exit 1; }
+  lines=$(wc -l <"$results")
+  header=$(head -n 1 "$results" | tr -d '\r')
+  if [ "$lines" != 5 ] || [ "$header" != "$expected_header" ]; then
+    echo "fresh-machine: build/Results.csv has $lines lines, header '$header'; expected 5 and '$expected_header'" >&2
+    cat "$results" >&2
+    exit 1
+  fi
+  step "./build.sh run wrote build/Results.csv: header and 4 lines"
+
+  in_root "$r1" 'cd /root/KoruControl && ./build.sh package'
+  rm -f "$out"/koru-control_*.deb
+  cp "$r1"/root/KoruControl/build/koru-control_*_amd64.deb "$out/"
+  deb=$(ls "$out"/koru-control_*_amd64.deb)
+  step "./build.sh package made $(basename "$deb")"
 fi
-step "./build.sh run wrote build/Results.csv: header and 4 lines"
 
-in_root "$r1" 'cd /root/KoruControl && ./build.sh package'
-rm -f "$out"/koru-control_*.deb
-cp "$r1"/root/KoruControl/build/koru-control_*_amd64.deb "$out/"
-deb=$(ls "$out"/koru-control_*_amd64.deb)
-step "./build.sh package made $(basename "$deb")"
-
-lintian --fail-on error --info "$deb"
+lintian --fail-on error "$deb"
 step "lintian found no error"
 
-[ "${KORU_FRESH_KEEP:-}" = 1 ] || rm -rf --one-file-system "$r1"
+[ -n "${KORU_FRESH_DEB:-}" ] || [ "${KORU_FRESH_KEEP:-}" = 1 ] || rm -rf --one-file-system "$r1"
 
 # ---- Root 2: a user's machine without any -dev package; the package and the test tools only.
 r2="$work/user-root"
