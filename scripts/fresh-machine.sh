@@ -10,7 +10,8 @@
 # everything the build needs still has to come from build.sh.
 # The root's commands run in a mount namespace of their own, so that proc, sys and dev never
 # outlive them; the trap below unmounts anything left and removes the roots, also on failure.
-# KORU_FRESH_KEEP=1 keeps the roots for a look afterwards.
+# KORU_FRESH_KEEP=1 keeps the roots for a look afterwards; KORU_FRESH_DEB=FILE skips the build root
+# and tries that package.
 set -eu
 cd "$(dirname "$0")/.."
 src=$(pwd)
@@ -32,7 +33,7 @@ step() {
 }
 
 mkdir -p "$cache" "$out"
-# Runs share the cached root and apt's download cache: one at a time.
+# Runs share the cached root: one at a time.
 exec 9>"$cache/lock"
 if ! flock -n 9; then
   echo "fresh-machine: waiting for another run to finish"
