@@ -2,6 +2,7 @@
 # KoruControl set-up: installs what Debian 12 lacks, configures, builds, then runs or tests.
 #   ./build.sh run    build and start the program
 #   ./build.sh test   build and run every test through CTest
+#   ./build.sh package  build the Debian package build/koru-control_<version>_amd64.deb
 set -eu
 cd "$(dirname "$0")"
 
@@ -9,8 +10,11 @@ PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
 libqscintilla2-qt6-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev fonts-dejavu-core \
 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth"
 
+# What CPack's DEB generator needs besides the build: dpkg-shlibdeps and file.
+PACKAGE_TOOLS="dpkg-dev file"
+
 install_missing() {
-  scripts/install-missing.sh $PACKAGES
+  scripts/install-missing.sh $PACKAGES "$@"
 }
 
 build_dir=${KORU_BUILD_DIR:-build}
@@ -38,11 +42,19 @@ case "${1:-}" in
     configure_and_build
     ctest --test-dir "$build_dir" --output-on-failure -j2
     ;;
+  package)
+    install_missing $PACKAGE_TOOLS
+    # Below /usr, GNUInstallDirs picks Debian's multiarch library folder.
+    KORU_CMAKE_ARGS="-DCMAKE_INSTALL_PREFIX=/usr ${KORU_CMAKE_ARGS:-}" configure_and_build
+    umask 022
+    (cd "$build_dir" && cpack -G DEB)
+    ls "$build_dir"/koru-control_*.deb
+    ;;
   deps)
     install_missing
     ;;
   *)
-    echo "usage: $0 run|test|deps" >&2
+    echo "usage: $0 run|test|package|deps" >&2
     exit 2
     ;;
 esac

@@ -10,5 +10,8 @@ done
 echo "Installing:$missing"
 sudo=""
 [ "$(id -u)" = 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+# Another install running at the same time (an unattended upgrade, a parallel job) holds dpkg's
+# lock for a while: wait for it instead of failing.
+wait_lock="-o DPkg::Lock::Timeout=600"
+$sudo apt-get $wait_lock update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get $wait_lock install -y -qq --no-install-recommends $missing

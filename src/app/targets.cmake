@@ -4,3 +4,6 @@ target_link_libraries(KoruControl PRIVATE koru_widgets koru_warnings)
 if(COMMAND koru_embed_version_info)
   koru_embed_version_info(KoruControl)
 endif()
+
+include(GNUInstallDirs)
+install(TARGETS KoruControl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

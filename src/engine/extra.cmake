@@ -14,3 +14,11 @@ else()
 endif()
 target_link_libraries(koru_sim_engine PRIVATE koru_core koru_warnings)
 set_target_properties(koru_sim_engine PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+
+# Installed in the public library folder, so it carries a versioned name as Debian's shared-library
+# rules want; libkoru_sim_engine.so stays as the name to register or pass to --engine.
+if(NOT WIN32)
+  set_target_properties(koru_sim_engine PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1)
+endif()
+include(GNUInstallDirs)
+install(TARGETS koru_sim_engine LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

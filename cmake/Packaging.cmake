@@ -1,0 +1,77 @@
+# The Debian package, koru-control_<version>_amd64.deb: `./build.sh package`, which configures
+# with CMAKE_INSTALL_PREFIX=/usr (so that GNUInstallDirs picks the multiarch library folder) and
+# runs CPack's DEB generator. The programs and the engine library have their install() rules
+# beside their targets; this file adds the desktop entry, the icons, the manual pages and the
+# package's documents.
+#
+# The 48 px icon is rendered from the SVG when the SVG changes:
+#   rsvg-convert -w 48 -h 48 packaging/icons/koru-control.svg -o packaging/icons/koru-control-48.png
+if(WIN32 OR NOT KORU_BUILD_GUI)
+  return()
+endif()
+include(GNUInstallDirs)
+
+set(_koru_pkg ${CMAKE_CURRENT_LIST_DIR}/../packaging)
+set(_koru_pkg_out ${CMAKE_BINARY_DIR}/packaging)
+set(_koru_doc ${CMAKE_INSTALL_DATADIR}/doc/koru-control)
+
+# The changelog's newest entry names the version being packaged; a release changes both.
+file(STRINGS ${_koru_pkg}/changelog _koru_changelog_top LIMIT_COUNT 1)
+if(NOT _koru_changelog_top MATCHES "^koru-control \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog starts with '${_koru_changelog_top}'; "
+    "give it an entry for version ${PROJECT_VERSION} first")
+endif()
+
+# Manual pages and the changelog compressed as Debian wants them: gzip -9, no name or time stamp.
+function(_koru_gzip in out)
+  execute_process(COMMAND gzip -9 -n -c ${in} OUTPUT_FILE ${out} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip ${in} failed")
+  endif()
+endfunction()
+set(KORU_SIM_ENGINE_PATH ${CMAKE_INSTALL_FULL_LIBDIR}/libkoru_sim_engine.so)
+foreach(page koru-sweep KoruControl)
+  configure_file(${_koru_pkg}/man/${page}.1.in ${_koru_pkg_out}/${page}.1 @ONLY)
+  _koru_gzip(${_koru_pkg_out}/${page}.1 ${_koru_pkg_out}/${page}.1.gz)
+  install(FILES ${_koru_pkg_out}/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_koru_pkg}/changelog)
+_koru_gzip(${_koru_pkg}/changelog ${_koru_pkg_out}/changelog.gz)
+
+install(FILES ${_koru_pkg_out}/changelog.gz ${_koru_pkg}/copyright DESTINATION ${_koru_doc})
+install(FILES ${_koru_pkg}/koru-control.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_koru_pkg}/icons/koru-control.svg
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(FILES ${_koru_pkg}/icons/koru-control-48.png
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME koru-control.png)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME koru-control)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "${KORU_MAKER_COMPANY}")
+set(CPACK_PACKAGE_CONTACT "${KORU_MAKER_COMPANY} <${KORU_MAKER_EMAIL}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "parametric grid sweeps of a cooling-coil rating engine")
+# The long description, in lines short enough for the package's control file.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "KoruControl drives a cooling-coil rating engine through grid sweeps of face"
+  "velocity, entering dry bulb, entering wet bulb and suction temperature, and"
+  "writes one line of ten results per grid point. It views, edits and plots the"
+  "results. The package holds the program, the command-line sweep koru-sweep and"
+  "the simulated direct-expansion coil engine as a shared library.")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# Libraries come from dpkg-shlibdeps. Qt's platform plugins are loaded at run time, so no linked
+# library names them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# The engine library lives in the public library folder: a shlibs entry for it, and libc's
+# ldconfig trigger to update the loader's cache.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_koru_pkg}/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingCheck.cmake)
+include(CPack)
