@@ -2,6 +2,8 @@
 // Reads a sweep's results file for plotting: the header, then ten numbers a line. Lines that do
 // not parse are skipped and counted, never fatal, so that a damaged or half-written file still
 // plots what it holds. The file is read in chunks; only the numbers are kept.
+#include "sweep/ResultsFormat.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -9,35 +11,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-inline constexpr int ResultsColumnCount = 10;
-
-// Column positions in the results file.
-enum TResultsColumn { rcMa, rcQai, rcVfi, rcDBi, rcWBi, rcTe, rcQt, rcQs, rcDBo, rcWBo };
-
-struct TResultsColumnInfo {
-    std::string_view Name;     // as in the header
-    std::string_view Unit;     // UTF-8
-    std::string_view Quantity; // what an axis title calls it
-    int Decimals;              // as the sweep writes it
-};
-
-inline constexpr std::array<TResultsColumnInfo, ResultsColumnCount> ResultsColumns{{
-    {"ma", "kg/s", "Air mass flow", 3},
-    {"Qai", "m\u00B3/s", "Air volume flow", 3},
-    {"Vfi", "m/s", "Face velocity", 2},
-    {"DBi", "\u00B0C", "Entering dry bulb", 2},
-    {"WBi", "\u00B0C", "Entering wet bulb", 2},
-    {"te", "\u00B0C", "Suction temperature", 2},
-    {"Qt", "kW", "Total capacity", 3},
-    {"Qs", "kW", "Sensible capacity", 3},
-    {"DBo", "\u00B0C", "Leaving dry bulb", 2},
-    {"WBo", "\u00B0C", "Leaving wet bulb", 2},
-}};
-
-// The swept inputs, outermost column first as they appear in the file.
-inline constexpr std::array<int, 4> ResultsInputColumns{rcVfi, rcDBi, rcWBi, rcTe};
-inline bool IsResultsInput(int column) { return column >= rcVfi && column <= rcTe; }
 
 using TResultsRow = std::array<double, ResultsColumnCount>;
 

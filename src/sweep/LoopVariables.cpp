@@ -1,15 +1,51 @@
 #include "sweep/LoopVariables.h"
 
 #include <algorithm>
+#include <cctype>
+
+namespace {
+
+// ASCII only, as the names are; the C library's strcasecmp is not everywhere.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string Name(int i)
+{
+    return std::string(SweepVariableInfo[static_cast<std::size_t>(i)].Name);
+}
+
+} // namespace
 
 TLoopVariables DefaultLoopVariables()
 {
     return {{
-        {"Air Velocity", 2.0, 5.0, 4, 1, true},
-        {"Dry Bulb On", 25.0, 35.0, 5, 0, false},
-        {"Wet Bulb On", 16.0, 20.0, 5, 0, false},
-        {"Suction", 4.0, 8.0, 5, 0, false},
+        {Name(0), 2.0, 5.0, 4, 1, true},
+        {Name(1), 25.0, 35.0, 5, 0, false},
+        {Name(2), 16.0, 20.0, 5, 0, false},
+        {Name(3), 4.0, 8.0, 5, 0, false},
     }};
+}
+
+TEngineInput EngineInputOf(std::string_view name)
+{
+    for (const auto& info : SweepVariableInfo)
+        if (SameTextIgnoringCase(name, info.Name))
+            return info.Input;
+    return eiNone;
+}
+
+int LoopVariableIndex(std::string_view name)
+{
+    for (int i = 0; i < LoopVariableCount; ++i) {
+        const auto& info = SweepVariableInfo[static_cast<std::size_t>(i)];
+        if (SameTextIgnoringCase(name, info.Name) || SameTextIgnoringCase(name, info.ShortName))
+            return i;
+    }
+    return -1;
 }
 
 TLoopVariables LoopVariables = DefaultLoopVariables();

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct TLoopVariable {
     std::string Name; // at most 23 characters
@@ -15,6 +16,29 @@ struct TLoopVariable {
 
 constexpr int LoopVariableCount = 4;
 using TLoopVariables = std::array<TLoopVariable, LoopVariableCount>;
+
+// The engine input that a sweep variable drives.
+enum TEngineInput { eiNone, eiVfi, eiDBi, eiWBi, eiTe };
+
+// The one mapping of the four variables: the table's name, the short name koru-sweep accepts, and
+// the engine input, in table order.
+struct TSweepVariableInfo {
+    std::string_view Name;
+    std::string_view ShortName;
+    TEngineInput Input;
+};
+inline constexpr std::array<TSweepVariableInfo, LoopVariableCount> SweepVariableInfo{{
+    {"Air Velocity", "vf", eiVfi},
+    {"Dry Bulb On", "dbi", eiDBi},
+    {"Wet Bulb On", "wbi", eiWBi},
+    {"Suction", "te", eiTe},
+}};
+
+// The engine input a variable of this name drives, the name compared without regard to case;
+// eiNone for any other name.
+TEngineInput EngineInputOf(std::string_view name);
+// The table index of the variable with this name or short name, any case; -1 when none has it.
+int LoopVariableIndex(std::string_view name);
 
 // The program-wide table; starts from the defaults.
 extern TLoopVariables LoopVariables;

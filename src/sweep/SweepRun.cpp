@@ -1,13 +1,8 @@
 #include "sweep/SweepRun.h"
 
 #include <charconv>
-#include <cstring>
-#include <strings.h>
 
 namespace {
-
-// Decimals of the ten columns: ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo, WBo.
-constexpr int ColumnDecimals[10] = {3, 3, 2, 2, 2, 2, 3, 3, 2, 2};
 
 struct TStopped {};
 
@@ -20,32 +15,32 @@ struct TRunningGuard {
 
 } // namespace
 
-std::size_t FormatResultsLine(const std::array<double, 10>& values, char* out)
+std::size_t FormatResultsLine(const std::array<double, ResultsColumnCount>& values, char* out)
 {
     // std::to_chars gives the same correctly rounded digits as "%0.Nf" at a fraction of the cost,
     // and never looks at the locale.
     char* p = out;
     char* const end = out + MaxResultsLine;
-    for (int i = 0; i < 10; ++i) {
+    for (std::size_t i = 0; i < ResultsColumns.size(); ++i) {
         if (i > 0) {
             *p++ = ',';
             *p++ = ' ';
         }
-        p = std::to_chars(p, end, values[static_cast<std::size_t>(i)], std::chars_format::fixed, ColumnDecimals[i]).ptr;
+        p = std::to_chars(p, end, values[i], std::chars_format::fixed, ResultsColumns[i].Decimals).ptr;
     }
     *p++ = '\r';
     *p++ = '\n';
     return static_cast<std::size_t>(p - out);
 }
 
-void TSweepRun::SetInput(TInput input, double value) const
+void TSweepRun::SetInput(TEngineInput input, double value) const
 {
     switch (input) {
-    case inVfi: FCoil->Set_Vfi(value); break;
-    case inDBi: FCoil->Set_DBi(value); break;
-    case inWBi: FCoil->Set_WBi(value); break;
-    case inTe: FCoil->Set_te(value); break;
-    case inNone: break;
+    case eiVfi: FCoil->Set_Vfi(value); break;
+    case eiDBi: FCoil->Set_DBi(value); break;
+    case eiWBi: FCoil->Set_WBi(value); break;
+    case eiTe: FCoil->Set_te(value); break;
+    case eiNone: break;
     }
 }
 
@@ -97,16 +92,7 @@ TSweepOutcome TSweepRun::Run(const TKoruCoil& coil, const TLoopVariables& vars,
                 int previous = -1;
                 for (int index = outer; index >= 0 && count < LoopVariableCount; index = IndexOfOrder(vars, vars[index].Order)) {
                     const TLoopVariable& v = vars[index];
-                    TInput input = inNone;
-                    if (strcasecmp(v.Name.c_str(), "Air Velocity") == 0)
-                        input = inVfi;
-                    else if (strcasecmp(v.Name.c_str(), "Dry Bulb On") == 0)
-                        input = inDBi;
-                    else if (strcasecmp(v.Name.c_str(), "Wet Bulb On") == 0)
-                        input = inWBi;
-                    else if (strcasecmp(v.Name.c_str(), "Suction") == 0)
-                        input = inTe;
-                    FLevels[count] = {index, input, v.Start, FStep[index], v.Count, -1};
+                    FLevels[count] = {index, EngineInputOf(v.Name), v.Start, FStep[index], v.Count, -1};
                     if (previous >= 0)
                         FLevels[previous].Next = count;
                     previous = count++;
@@ -143,8 +129,12 @@ TSweepOutcome TSweepRun::Run(const TKoruCoil& coil, const TLoopVariables& vars,
     }
 
     if (stopped) {
-        FObserver.SetStatusText("Stopped... (" + std::to_string(FPointsDone) + " of " + std::to_string(FPointCount) +
-                                " Points written)");
+        // A stop must not hide that some of the lines written are the engine's failed calculations.
+        std::string status = "Stopped... (" + std::to_string(FPointsDone) + " of " + std::to_string(FPointCount) +
+                             " Points written)";
+        if (FCalcError)
+            status += ", Calculation error...";
+        FObserver.SetStatusText(status);
         return TSweepOutcome::soStopped;
     }
     if (FCalcError) {
@@ -176,7 +166,7 @@ void TSweepRun::CompletePoint()
     coil.Calculate();
     if (coil.Get_CalcError() != 0)
         FCalcError = true;
-    const std::array<double, 10> values = {coil.Get_ma(),  coil.Get_Qai(), coil.Get_Vfi(), coil.Get_DBi(),
+    const std::array<double, ResultsColumnCount> values = {coil.Get_ma(),  coil.Get_Qai(), coil.Get_Vfi(), coil.Get_DBi(),
                                            coil.Get_WBi(), coil.Get_te(),  coil.Get_Qt(),  coil.Get_Qs(),
                                            coil.Get_DBo(), coil.Get_WBo()};
     char line[MaxResultsLine];

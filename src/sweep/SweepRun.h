@@ -5,6 +5,7 @@
 #include "engine/KoruCoil.h"
 #include "sweep/LoopVariables.h"
 #include "sweep/ResultsFile.h"
+#include "sweep/ResultsFormat.h"
 
 #include <array>
 #include <chrono>
@@ -39,7 +40,8 @@ public:
     TSweepOutcome Run(const TKoruCoil& coil, const TLoopVariables& vars, const std::array<bool, LoopVariableCount>& checked,
                       TResultsSink& sink);
 
-    // Asks a run in progress to end after the point it is on; the lines so far stay.
+    // Asks a run in progress to end after the point it is on; the lines so far stay. A stopped run
+    // that met a calculation error says both in its status, and CalcError() tells it too.
     void RequestStop() { FStopRequested = true; }
     bool Running() const { return FRunning; }
 
@@ -53,10 +55,9 @@ public:
     void SetBreatheInterval(std::chrono::steady_clock::duration interval) { FBreatheInterval = interval; }
 
 private:
-    enum TInput { inNone, inVfi, inDBi, inWBi, inTe };
     struct TLevel {
         int Index;
-        TInput Input;
+        TEngineInput Input;
         double Start;
         double Step;
         std::int32_t Count;
@@ -65,7 +66,7 @@ private:
 
     void DoLoop(int level);
     void CompletePoint();
-    void SetInput(TInput input, double value) const;
+    void SetInput(TEngineInput input, double value) const;
 
     TSweepObserver& FObserver;
     const TKoruCoil* FCoil = nullptr;
@@ -81,10 +82,3 @@ private:
     std::chrono::steady_clock::duration FBreatheInterval = std::chrono::milliseconds(50);
     std::chrono::steady_clock::time_point FNextBreathe;
 };
-
-// The header and the line format of the results file. The decimal separator is always ".",
-// whatever the user's regional settings, so that the comma-separated file reads back.
-inline constexpr std::string_view ResultsHeader = "ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo, WBo\r\n";
-// Appends one results line, CR LF included, to `out`; returns the number of characters written.
-std::size_t FormatResultsLine(const std::array<double, 10>& values, char* out);
-inline constexpr std::size_t MaxResultsLine = 10 * 340 + 32; // room for any double in fixed notation

@@ -25,6 +25,14 @@ TEST(LoopVariables, DefaultsAndSteps)
     EXPECT_TRUE(vars[0].Checked);
     EXPECT_FALSE(vars[1].Checked || vars[2].Checked || vars[3].Checked);
 
+    // Start, End and Count of every variable, as the table of defaults gives them.
+    const double ranges[][3] = {{2, 5, 4}, {25, 35, 5}, {16, 20, 5}, {4, 8, 5}};
+    for (int k = 0; k < LoopVariableCount; ++k) {
+        EXPECT_EQ(vars[k].Start, ranges[k][0]) << vars[k].Name;
+        EXPECT_EQ(vars[k].End, ranges[k][1]) << vars[k].Name;
+        EXPECT_EQ(vars[k].Count, ranges[k][2]) << vars[k].Name;
+    }
+
     const double steps[] = {1.0, 2.5, 1.0, 1.0};
     for (int k = 0; k < LoopVariableCount; ++k)
         EXPECT_DOUBLE_EQ(LoopStep(vars[k]), steps[k]) << vars[k].Name;
@@ -48,6 +56,23 @@ TEST(LoopVariables, StepRuleEdgeCases)
         TLoopVariable v{"x", c.start, c.end, c.count, 0, false};
         EXPECT_DOUBLE_EQ(LoopStep(v), c.step) << c.start << ".." << c.end << " x" << c.count;
         EXPECT_DOUBLE_EQ(LoopValue(v, LoopStep(v), 0), c.start);
+    }
+}
+
+TEST(LoopVariables, NamesMapToEngineInputsIgnoringCase)
+{
+    struct Case {
+        const char* name;
+        TEngineInput input;
+        int index;
+    } cases[] = {
+        {"Air Velocity", eiVfi, 0}, {"air velocity", eiVfi, 0}, {"DRY BULB ON", eiDBi, 1}, {"Wet Bulb On", eiWBi, 2},
+        {"suction", eiTe, 3},       {"vf", eiNone, 0},          {"DBi", eiNone, 1},        {"wbi", eiNone, 2},
+        {"TE", eiNone, 3},          {"Suction ", eiNone, -1},   {"", eiNone, -1},          {"Air", eiNone, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EngineInputOf(c.name), c.input) << c.name;
+        EXPECT_EQ(LoopVariableIndex(c.name), c.index) << c.name;
     }
 }
 

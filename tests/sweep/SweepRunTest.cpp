@@ -1,12 +1,16 @@
 #include "sweep/SweepRun.h"
 
+#include "engine/ComCreate.h"
+
 #include "FakeCoil.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -231,6 +235,90 @@ TEST_F(SweepFixture, StopKeepsTheLinesWrittenAndRestoresTheEngine)
     EXPECT_EQ(Fake.Calls.back(), "Calculate");
 }
 
+TEST_F(SweepFixture, StopAfterACalculationErrorSaysBoth)
+{
+    Run.SetBreatheInterval(std::chrono::steady_clock::duration::zero());
+    const std::string path = Dir / "Results.csv";
+    struct Case {
+        int errorAt; // 0-based point whose calculation fails
+        int stopAt;  // points written when the stop is asked for
+        const char* status;
+        bool calcError;
+    } cases[] = {
+        {1, 3, "Stopped... (3 of 4 Points written), Calculation error...", true},
+        {2, 2, "Stopped... (2 of 4 Points written)", false}, // the bad point was never reached
+    };
+    for (const auto& c : cases) {
+        Fake.Calculates = 0;
+        Fake.CalcErrorAtCalculate = c.errorAt;
+        int breaths = 0;
+        Observer.OnProcessMessages = [&] {
+            if (++breaths == c.stopAt)
+                Run.RequestStop();
+        };
+        EXPECT_EQ(Sweep(path), TSweepOutcome::soStopped) << c.status;
+        EXPECT_EQ(Observer.Status, c.status);
+        EXPECT_EQ(Run.CalcError(), c.calcError) << c.status;
+        EXPECT_EQ(Lines(ReadFile(path)).size(), static_cast<std::size_t>(c.stopAt + 1)) << c.status;
+    }
+}
+
+TEST_F(SweepFixture, DeepNestingWithOddCountsVisitsTheGridInNestingOrder)
+{
+    // Each variable's values spelled out, so that the expected grid does not come from the step rule.
+    const std::vector<std::vector<double>> values = {{2, 3, 4}, {25, 30, 35}, {16, 17, 18, 19, 20}, {4, 6, 8}};
+    const double ranges[][3] = {{2, 4, 3}, {25, 35, 3}, {16, 20, 5}, {4, 8, 3}};
+    const double untouched[] = {1.5, 26, 18, 6}; // the fake engine's inputs before the run
+    const std::vector<std::vector<int>> chains = {{3, 0, 2}, {2, 3, 1}, {1, 3, 0, 2}, {3, 2, 1, 0}};
+    const std::string path = Dir / "Results.csv";
+    for (const auto& chain : chains) {
+        Vars = DefaultLoopVariables();
+        RenumberOnUncheck(Vars, 0);
+        Checked = {false, false, false, false};
+        for (int k = 0; k < LoopVariableCount; ++k) {
+            Vars[k].Start = ranges[k][0];
+            Vars[k].End = ranges[k][1];
+            Vars[k].Count = static_cast<std::int32_t>(ranges[k][2]);
+        }
+        for (int k : chain)
+            Check(k);
+
+        // An odometer over the chain, the last variable turning fastest.
+        std::vector<std::string> expected;
+        std::vector<std::size_t> digit(chain.size(), 0);
+        for (bool more = true; more;) {
+            double point[4] = {untouched[0], untouched[1], untouched[2], untouched[3]};
+            for (std::size_t level = 0; level < chain.size(); ++level)
+                point[chain[level]] = values[static_cast<std::size_t>(chain[level])][digit[level]];
+            char text[128];
+            std::snprintf(text, sizeof text, "%0.2f, %0.2f, %0.2f, %0.2f", point[0], point[1], point[2], point[3]);
+            expected.push_back(text);
+            more = false;
+            for (std::size_t level = chain.size(); level-- > 0;) {
+                if (++digit[level] < values[static_cast<std::size_t>(chain[level])].size()) {
+                    more = true;
+                    break;
+                }
+                digit[level] = 0;
+            }
+        }
+
+        ASSERT_EQ(Sweep(path), TSweepOutcome::soReady);
+        const auto lines = Lines(ReadFile(path));
+        ASSERT_EQ(lines.size(), expected.size() + 1);
+        EXPECT_EQ(Observer.Status, "Ready... (" + std::to_string(expected.size()) + " Points)");
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            // Columns 3 to 6, Vfi to te, as the engine reported them.
+            const std::string& line = lines[i + 1];
+            std::size_t from = line.find(", ", line.find(", ") + 2) + 2;
+            std::size_t to = from;
+            for (int field = 0; field < 4; ++field)
+                to = line.find(", ", to) + 2;
+            ASSERT_EQ(line.substr(from, to - 2 - from), expected[i]) << "point " << i << " of chain " << chain.size();
+        }
+    }
+}
+
 TEST_F(SweepFixture, NeverReentered)
 {
     TSweepOutcome inner = TSweepOutcome::soReady;
@@ -246,6 +334,113 @@ TEST_F(SweepFixture, NeverReentered)
     EXPECT_FALSE(std::filesystem::exists(Dir / "Other.csv"));
     EXPECT_EQ(Lines(ReadFile(Dir / "Results.csv")).size(), 5u);
 }
+
+#ifndef _WIN32
+// The same run against an engine library reached through the creation layer, as Connect makes it:
+// the test engine logs each call and fails where it is told to.
+const std::string TestEngineClass = "{7E57E761-0E00-4C0A-9E11-0000000000A1}";
+
+struct TestEngineSweep : SweepFixture {
+    std::string Log = Dir / "engine.log";
+
+    TestEngineSweep()
+    {
+        RegisterEngineLibrary(TestEngineClass, KORU_LIB_DIR "/libkoru_test_engine.so");
+        Set("KORU_TEST_ENGINE_LOG", Log);
+    }
+    ~TestEngineSweep() override
+    {
+        for (const char* name : {"KORU_TEST_ENGINE_LOG", "KORU_TEST_ENGINE_FAIL", "KORU_TEST_ENGINE_FAIL_CODE",
+                                 "KORU_TEST_ENGINE_FAIL_WHEN", "KORU_TEST_ENGINE_CALC_ERROR_WHEN"})
+            unsetenv(name);
+        ClearEngineLibraries();
+    }
+    static void Set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
+    TSweepOutcome SweepEngine(const std::string& path)
+    {
+        Coil = CoKoruCoil::Create(TestEngineClass);
+        TResultsFile file(path);
+        return Run.Run(Coil, Vars, Checked, file);
+    }
+    std::vector<std::string> LogLines()
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadFile(Log));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+};
+
+TEST_F(TestEngineSweep, EngineCallOrderAndValues)
+{
+    Check(1);
+    const std::string path = Dir / "Results.csv";
+    ASSERT_EQ(SweepEngine(path), TSweepOutcome::soReady) << Run.FailureText();
+    EXPECT_EQ(Observer.Model, "TEST-COIL");
+
+    const std::vector<std::string> head = {
+        "Create", "Get_CoilModel", "Get_Vfi", "Get_DBi", "Get_WBi", "Get_te",
+        "Set_Vfi 2", "Get_CoilModel", "Set_CoilModel", "Get_Vfi", "Set_Vfi 2",
+        "Set_DBi 25", "Get_CoilModel", "Set_CoilModel", "Get_Vfi", "Set_Vfi 2",
+        "Calculate", "Get_CalcError",
+        "Get_ma", "Get_Qai", "Get_Vfi", "Get_DBi", "Get_WBi", "Get_te", "Get_Qt", "Get_Qs", "Get_DBo", "Get_WBo",
+        "Set_DBi 27.5"};
+    const auto log = LogLines();
+    ASSERT_GE(log.size(), head.size());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + static_cast<long>(head.size())), head);
+    // The engine's own starting inputs come back, then one more calculation.
+    const std::vector<std::string> tail = {"Set_Vfi 2.5", "Set_DBi 27", "Set_WBi 19", "Set_te 5", "Calculate"};
+    ASSERT_GE(log.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(log.end() - 5, log.end()), tail);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Calculate"), 21);
+
+    // Vfi 2, DBi 25, WBi 19, te 5: ma 0.6 * 2, Qai 0.5 * 2, Qt 1.2 * (25 - 5), Qs 1.2 * (25 - 19),
+    // DBo (25 + 5) / 2, WBo (19 + 5) / 2, worked out by hand.
+    const auto lines = Lines(ReadFile(path));
+    ASSERT_EQ(lines.size(), 21u);
+    EXPECT_EQ(lines[1], "1.200, 1.000, 2.00, 25.00, 19.00, 5.00, 24.000, 7.200, 15.00, 12.00");
+    EXPECT_EQ(lines[20], "3.000, 2.500, 5.00, 35.00, 19.00, 5.00, 90.000, 48.000, 20.00, 12.00");
+}
+
+TEST_F(TestEngineSweep, SuccessCodesOtherThanSOkAreNoFailure)
+{
+    Set("KORU_TEST_ENGINE_FAIL_CODE", "1"); // S_FALSE
+    for (const char* call : {"Calculate", "Get_Qt", "Set_CoilModel", "Get_CalcError"}) {
+        Set("KORU_TEST_ENGINE_FAIL", call);
+        const std::string path = Dir / "Results.csv";
+        EXPECT_EQ(SweepEngine(path), TSweepOutcome::soReady) << call << ": " << Run.FailureText();
+        EXPECT_EQ(Lines(ReadFile(path)).size(), 5u) << call;
+    }
+}
+
+TEST_F(TestEngineSweep, FailureAtAGridPointKeepsTheLinesBeforeIt)
+{
+    Check(1);
+    Set("KORU_TEST_ENGINE_FAIL", "Get_Qt");
+    Set("KORU_TEST_ENGINE_FAIL_WHEN", "Vfi=3,DBi=30");
+    const std::string path = Dir / "Results.csv";
+    EXPECT_EQ(SweepEngine(path), TSweepOutcome::soError);
+    EXPECT_EQ(Observer.Status, "Error...");
+    EXPECT_EQ(Run.FailureText(), "Test engine: Get_Qt failed");
+    // Vfi 2 at five dry bulbs, then Vfi 3 at 25 and 27.5.
+    const auto lines = Lines(ReadFile(path));
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[7].substr(0, 26), "1.800, 1.500, 3.00, 27.50,");
+    // Nothing is restored after a failure.
+    EXPECT_EQ(LogLines().back(), "Get_Qt");
+}
+
+TEST_F(TestEngineSweep, CalculationErrorAtAGridPoint)
+{
+    Check(1);
+    Set("KORU_TEST_ENGINE_CALC_ERROR_WHEN", "DBi=30");
+    const std::string path = Dir / "Results.csv";
+    EXPECT_EQ(SweepEngine(path), TSweepOutcome::soCalcError);
+    EXPECT_EQ(Observer.Status, "Calculation error...");
+    EXPECT_EQ(Lines(ReadFile(path)).size(), 21u);
+}
+#endif
 
 TEST(ResultsFormat, LineMatchesPrintfWithAPoint)
 {

@@ -29,10 +29,12 @@ std::string Slurp(const std::string& path)
 struct KoruSweep : testing::Test {
     TTempDir Dir;
 
-    TResult Run(const std::string& args)
+    TResult Run(const std::string& args) { return Run("", args); }
+    // env: assignments put before the command, "NAME=value NAME2=value".
+    TResult Run(const std::string& env, const std::string& args)
     {
-        const std::string command = "cd '" + Dir.Path().string() + "' && XDG_CONFIG_HOME='" + (Dir / "config") +
-                                    "' '" KORU_BIN_DIR "/koru-sweep' " + args +
+        const std::string command = "cd '" + Dir.Path().string() + "' && " + env + " XDG_CONFIG_HOME='" +
+                                    (Dir / "config") + "' '" KORU_BIN_DIR "/koru-sweep' " + args +
                                     " >out.txt 2>err.txt";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(Dir / "out.txt"), Slurp(Dir / "err.txt")};
@@ -96,6 +98,40 @@ TEST_F(KoruSweep, BadArgumentsExit2)
     }
 }
 
+TEST_F(KoruSweep, CountErrorsSayTheAllowedRange)
+{
+    const std::string range = "a count is a whole number from 1 to 2147483647";
+    struct Case {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"--vary vf=0:1:2147483648", "count \"2147483648\" is out of range; "},
+        {"--vary vf=0:1:99999999999999999999", "is out of range; "},
+        {"--vary vf=0:1:0", "count \"0\" is out of range; "},
+        {"--vary vf=0:1:-3", "count \"-3\" is out of range; "},
+        {"--vary vf=0:1:2.5", "count \"2.5\" is not a whole number; "},
+        {"--vary vf=0:1:+-3", "count \"+-3\" is not a whole number; "},
+        {"--vary vf=0:1:++3", "is not a whole number; "},
+    };
+    for (const auto& c : cases) {
+        const TResult r = Run(c.args);
+        EXPECT_EQ(r.Exit, 2) << c.args;
+        EXPECT_NE(r.Err.find(c.says), std::string::npos) << c.args << ": " << r.Err;
+        EXPECT_NE(r.Err.find(range), std::string::npos) << c.args << ": " << r.Err;
+    }
+    const TResult signs = Run("--vary vf=+-2:5:4");
+    EXPECT_EQ(signs.Exit, 2) << signs.Err;
+    EXPECT_NE(signs.Err.find("start \"+-2\" is not a number"), std::string::npos) << signs.Err;
+}
+
+TEST_F(KoruSweep, PlusSignAcceptedInEveryNumber)
+{
+    const TResult r = Run("--vary vf=+2:+5:+4 --vary dbi=+25:+35:+3");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Err.find("Ready... (12 Points)"), std::string::npos) << r.Err;
+    EXPECT_EQ(Lines("Results.csv").size(), 13u);
+}
+
 TEST_F(KoruSweep, FailuresExit3WithTheirText)
 {
     std::filesystem::create_directory(Dir / "taken");
@@ -122,12 +158,27 @@ TEST_F(KoruSweep, CalculationErrorExits1)
     EXPECT_EQ(Lines("Results.csv").size(), 4u);
 }
 
+// The test engine answers unlike the built-in one: its model name, and values worked out by hand
+// from its inputs (Vfi 2, DBi 27, WBi 19, te 5: ma 0.6 * 2, Qai 0.5 * 2, Qt 1.2 * 22, Qs 1.2 * 8,
+// DBo (27 + 5) / 2, WBo (19 + 5) / 2).
+const std::string TestEngine = KORU_LIB_DIR "/libkoru_test_engine.so";
+const std::string TestEngineFirstLine = "1.200, 1.000, 2.00, 27.00, 19.00, 5.00, 26.400, 9.600, 16.00, 12.00";
+
 TEST_F(KoruSweep, EngineLibrary)
 {
-    const TResult r = Run("--engine '" KORU_LIB_DIR "/libkoru_sim_engine.so' -o lib.csv");
+    TResult r = Run("--engine '" + TestEngine + "' -o lib.csv");
     ASSERT_EQ(r.Exit, 0) << r.Err;
-    ASSERT_EQ(Run("-o builtin.csv").Exit, 0);
-    EXPECT_EQ(Slurp(Dir / "lib.csv"), Slurp(Dir / "builtin.csv"));
+    EXPECT_NE(r.Err.find("Coil model: TEST-COIL"), std::string::npos) << r.Err;
+    auto lines = Lines("lib.csv");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], TestEngineFirstLine);
+
+    r = Run("-o builtin.csv");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Err.find("TEST-COIL"), std::string::npos) << r.Err;
+    lines = Lines("builtin.csv");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[1], TestEngineFirstLine);
 }
 
 TEST_F(KoruSweep, RegisteredEngineIsFoundUntilUnregistered)
@@ -139,14 +190,27 @@ TEST_F(KoruSweep, RegisteredEngineIsFoundUntilUnregistered)
     EXPECT_NE(r.Err.find("/nonexistent/libengine.so"), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find(", ClassID: {"), std::string::npos) << r.Err;
 
-    ASSERT_EQ(Run("--register-engine '" KORU_LIB_DIR "/libkoru_sim_engine.so'").Exit, 0);
+    ASSERT_EQ(Run("--register-engine '" + TestEngine + "'").Exit, 0);
     r = Run("-o registered.csv");
     EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Err.find("Coil model: TEST-COIL"), std::string::npos) << r.Err;
+    const auto lines = Lines("registered.csv");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], TestEngineFirstLine);
 
     ASSERT_EQ(Run("--unregister-engine").Exit, 0);
     r = Run("-o builtin.csv");
     EXPECT_EQ(r.Exit, 0) << r.Err;
-    EXPECT_EQ(Slurp(Dir / "registered.csv"), Slurp(Dir / "builtin.csv"));
+    EXPECT_EQ(r.Err.find("TEST-COIL"), std::string::npos) << r.Err;
+}
+
+TEST_F(KoruSweep, EngineFailureMidRunExits3AndKeepsTheLinesBefore)
+{
+    const TResult r = Run("KORU_TEST_ENGINE_FAIL=Calculate KORU_TEST_ENGINE_FAIL_WHEN=DBi=30", "--engine '" + TestEngine +
+                          "' --vary dbi=25:35:5");
+    EXPECT_EQ(r.Exit, 3) << r.Err;
+    EXPECT_NE(r.Err.find("Test engine: Calculate failed"), std::string::npos) << r.Err;
+    EXPECT_EQ(Lines("Results.csv").size(), 3u);
 }
 
 TEST_F(KoruSweep, ListUnits)

@@ -5,6 +5,7 @@
 #include "engine/WideText.h"
 #include "sweep/LoopVariables.h"
 #include "sweep/ResultsFile.h"
+#include "sweep/ResultsFormat.h"
 #include "sweep/SweepRun.h"
 #include "units/UnitsListing.h"
 
@@ -17,13 +18,13 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <strings.h>
 #include <vector>
 
 namespace {
@@ -52,8 +53,17 @@ const char* const Usage =
     "  --help                       show this text\n"
     "  --version                    show the version\n"
     "\n"
-    "Units: Vfi m/s, temperatures degrees C, ma kg/s, Qai m3/s, Qt and Qs kW.\n"
     "Exit status: 0 done, 1 the engine reported a calculation error, 2 bad arguments, 3 failure.\n";
+
+// The results file's columns with their units, from the format the sweep writes.
+std::string ColumnsText()
+{
+    std::string text = "Columns of the results file:";
+    for (std::size_t i = 0; i < ResultsColumns.size(); ++i)
+        text += std::string(i == 0 ? " " : ", ") + std::string(ResultsColumns[i].Name) + " " +
+                std::string(ResultsColumns[i].Unit);
+    return text + ".\n";
+}
 
 class TUsageError : public std::runtime_error {
 public:
@@ -72,29 +82,40 @@ struct TOptions {
     std::string Output = "Results.csv";
 };
 
-int VariableIndex(std::string_view name)
+// One explicit "+" is allowed before any number, as "-" is; std::from_chars takes neither "+"
+// nor a second sign after it.
+std::string_view WithoutPlus(std::string_view text)
 {
-    static const char* const shortNames[LoopVariableCount] = {"vf", "dbi", "wbi", "te"};
-    const TLoopVariables defaults = DefaultLoopVariables();
-    const std::string text(name);
-    for (int i = 0; i < LoopVariableCount; ++i)
-        if (strcasecmp(text.c_str(), defaults[i].Name.c_str()) == 0 || strcasecmp(text.c_str(), shortNames[i]) == 0)
-            return i;
-    return -1;
+    if (text.size() > 1 && text[0] == '+' && text[1] != '+' && text[1] != '-')
+        return text.substr(1);
+    return text;
 }
 
 double ParseNumber(std::string_view text, std::string_view what, std::string_view arg)
 {
     double value = 0;
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    if (!text.empty() && *first == '+')
-        ++first;
-    const auto [ptr, ec] = std::from_chars(first, last, value);
-    if (text.empty() || ec != std::errc() || ptr != last || !std::isfinite(value))
+    const std::string_view digits = WithoutPlus(text);
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || !std::isfinite(value))
         throw TUsageError("--vary " + std::string(arg) + ": " + std::string(what) + " \"" + std::string(text) +
                           "\" is not a number");
     return value;
+}
+
+std::int32_t ParseCount(std::string_view text, std::string_view arg)
+{
+    constexpr long long Max = INT32_MAX;
+    const std::string range = "a count is a whole number from 1 to " + std::to_string(Max);
+    const std::string_view digits = WithoutPlus(text);
+    long long value = 0;
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ptr != digits.data() + digits.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        throw TUsageError("--vary " + std::string(arg) + ": count \"" + std::string(text) + "\" is not a whole number; " +
+                          range);
+    if (ec == std::errc::result_out_of_range || value < 1 || value > Max)
+        throw TUsageError("--vary " + std::string(arg) + ": count \"" + std::string(text) + "\" is out of range; " +
+                          range);
+    return static_cast<std::int32_t>(value);
 }
 
 TOptions::TVary ParseVary(std::string_view arg)
@@ -103,7 +124,7 @@ TOptions::TVary ParseVary(std::string_view arg)
     if (eq == std::string_view::npos)
         throw TUsageError("--vary " + std::string(arg) + ": expected NAME=START:END:COUNT");
     TOptions::TVary vary{};
-    vary.Index = VariableIndex(arg.substr(0, eq));
+    vary.Index = LoopVariableIndex(arg.substr(0, eq));
     if (vary.Index < 0)
         throw TUsageError("--vary " + std::string(arg) + ": unknown variable \"" + std::string(arg.substr(0, eq)) +
                           "\" (use vf, dbi, wbi, te or a full name)");
@@ -114,11 +135,7 @@ TOptions::TVary ParseVary(std::string_view arg)
         throw TUsageError("--vary " + std::string(arg) + ": expected NAME=START:END:COUNT");
     vary.Start = ParseNumber(range.substr(0, c1), "start", arg);
     vary.End = ParseNumber(range.substr(c1 + 1, c2 - c1 - 1), "end", arg);
-    const std::string_view count = range.substr(c2 + 1);
-    const auto [ptr, ec] = std::from_chars(count.data(), count.data() + count.size(), vary.Count);
-    if (count.empty() || ec != std::errc() || ptr != count.data() + count.size() || vary.Count < 1)
-        throw TUsageError("--vary " + std::string(arg) + ": count \"" + std::string(count) +
-                          "\" is not a whole number of at least 1");
+    vary.Count = ParseCount(range.substr(c2 + 1), arg);
     return vary;
 }
 
@@ -135,6 +152,7 @@ TOptions ParseArguments(int argc, char** argv, bool& exitNow)
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(Usage, stdout);
+            std::fputs(ColumnsText().c_str(), stdout);
             exitNow = true;
             return options;
         }
@@ -313,6 +331,10 @@ int Run(const TOptions& options)
         if (!toStdout)
             std::fprintf(stderr, "Results written to %s\n", options.Output.c_str());
         return outcome == TSweepOutcome::soReady ? 0 : ExitCalcError;
+    case TSweepOutcome::soStopped:
+        // The lines written stay; a calculation error among them is reported as in a whole run.
+        std::fprintf(stderr, "koru-sweep: %s\n", observer.Status().c_str());
+        return run.CalcError() ? ExitCalcError : ExitFailure;
     default:
         std::fprintf(stderr, "koru-sweep: %s\n", observer.Status().c_str());
         return ExitFailure;
