@@ -2,6 +2,7 @@
 // and write the same bytes as koru-sweep. koru-sweep's time is measured against this.
 //   sweep-baseline N FILE [printf]
 #include "engine/KoruCoil.h"
+#include "engine/SimEngine.h"
 #include "sweep/SweepRun.h"
 
 #include <cstdio>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     static char buffer[1 << 20];
     std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
 
+    RegisterSimEngine();
     TKoruCoil wrapper = CoKoruCoil::Create();
     IKoruCoil* coil = wrapper.Get();
     // The koru-sweep run this is compared with: vf 2..5, dbi 25..35, wbi 16..20, te 4..8.

@@ -1,5 +1,6 @@
 // KoruControl start-up: maker information, the application, the main window, the hidden editor.
 #include "editor/TxIniPad.h"
+#include "engine/SimEngine.h"
 #include "support/EngineRegistry.h"
 #include "support/MakerInfo.h"
 #include "sweep/CtrlMain.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("KoruControl"));
+        RegisterSimEngine();
         InstallEngineLookup();
 
         auto control = std::make_unique<TControlForm>();

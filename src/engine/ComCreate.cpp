@@ -1,22 +1,25 @@
 #include "engine/ComCreate.h"
 
-#include "engine/KoruCoil.h"
-#include "engine/SimEngine.h"
-
 #include "engine/ComPlatform.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <map>
 #include <mutex>
 
 namespace {
 
+struct TBuiltIn {
+    TDllGetClassObject Entry;
+    std::string ThreadingModel;
+};
+
 struct TRegistry {
     std::mutex Lock;
     TEngineLookup Lookup;
-    std::map<std::string, std::string> Libraries;      // by upper-case class identifier
-    std::map<std::string, TDllGetClassObject> Loaded; // by library path; kept loaded for the process
+    std::map<std::string, TEngineRegistration> Libraries; // by upper-case class identifier
+    std::map<std::string, TBuiltIn> BuiltIn;               // by upper-case class identifier
+    std::map<std::string, TDllGetClassObject> Loaded;      // by library path; kept loaded for the process
 };
 
 TRegistry& Registry()
@@ -32,18 +35,7 @@ std::string Upper(std::string text)
     return text;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string RegisteredLibrary(const std::string& clsid)
+TEngineRegistration RegisteredLibrary(const std::string& clsid)
 {
     auto& reg = Registry();
     TEngineLookup lookup;
@@ -53,13 +45,38 @@ std::string RegisteredLibrary(const std::string& clsid)
             return it->second;
         lookup = reg.Lookup;
     }
-    return lookup ? lookup(clsid) : std::string();
+    return lookup ? lookup(clsid) : TEngineRegistration{};
 }
 
-HRESULT CreateFromFactory(IClassFactory* factory, REFIID riid, void** ppv)
+bool FindBuiltIn(const std::string& clsid, TBuiltIn& builtIn)
 {
-    const HRESULT hr = factory->CreateInstance(nullptr, riid, ppv);
+    std::lock_guard guard(Registry().Lock);
+    const auto it = Registry().BuiltIn.find(Upper(clsid));
+    if (it == Registry().BuiltIn.end())
+        return false;
+    builtIn = it->second;
+    return true;
+}
+
+// Asks a server's entry point for its class factory and the factory for an object. A server
+// that reports success but hands out nothing gets a reason of its own, since no code says it.
+HRESULT CreateThroughEntry(TDllGetClassObject entry, REFCLSID classId, REFIID riid, void** ppv, const std::string& server,
+                           std::string& errorText)
+{
+    IClassFactory* factory = nullptr;
+    HRESULT hr = entry(classId, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr))
+        return hr;
+    if (!factory) {
+        errorText = server + ": DllGetClassObject reported success but gave no class factory";
+        return E_POINTER;
+    }
+    hr = factory->CreateInstance(nullptr, riid, ppv);
     factory->Release();
+    if (SUCCEEDED(hr) && !*ppv) {
+        errorText = server + ": the class factory reported success but gave no object";
+        return E_POINTER;
+    }
     return hr;
 }
 
@@ -71,10 +88,10 @@ void SetEngineLookup(TEngineLookup lookup)
     Registry().Lookup = std::move(lookup);
 }
 
-void RegisterEngineLibrary(const std::string& clsid, const std::string& library)
+void RegisterEngineLibrary(const std::string& clsid, const std::string& library, const std::string& threadingModel)
 {
     std::lock_guard guard(Registry().Lock);
-    Registry().Libraries[Upper(clsid)] = library;
+    Registry().Libraries[Upper(clsid)] = {library, threadingModel};
 }
 
 void ClearEngineLibraries()
@@ -83,52 +100,56 @@ void ClearEngineLibraries()
     Registry().Libraries.clear();
 }
 
-bool ParseGuid(std::string_view text, GUID& guid)
+void RegisterBuiltInEngine(const std::string& clsid, TDllGetClassObject getClassObject, const std::string& threadingModel)
 {
-    if (text.size() == 38 && text.front() == '{' && text.back() == '}')
-        text = text.substr(1, 36);
-    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
-        return false;
-    std::uint8_t bytes[16];
-    std::size_t pos = 0;
-    for (std::uint8_t& b : bytes) {
-        if (text[pos] == '-')
-            ++pos;
-        const int hi = HexDigit(text[pos]);
-        const int lo = HexDigit(text[pos + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        b = static_cast<std::uint8_t>(hi * 16 + lo);
-        pos += 2;
-    }
-    guid.Data1 = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
-    guid.Data2 = static_cast<std::uint16_t>((bytes[4] << 8) | bytes[5]);
-    guid.Data3 = static_cast<std::uint16_t>((bytes[6] << 8) | bytes[7]);
-    for (int i = 0; i < 8; ++i)
-        guid.Data4[i] = bytes[8 + i];
-    return true;
+    std::lock_guard guard(Registry().Lock);
+    Registry().BuiltIn[Upper(clsid)] = {getClassObject, threadingModel};
 }
 
-std::string GuidToString(const GUID& g)
+std::string EngineThreadingModel(const std::string& clsid)
 {
-    char text[39];
-    std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
-                  g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
-    return text;
+    GUID classId{};
+    if (!ParseGuid(clsid, classId))
+        return {};
+    if (const TEngineRegistration registration = RegisteredLibrary(clsid); !registration.Library.empty())
+        return registration.ThreadingModel;
+    if (std::string model = SystemThreadingModel(classId); !model.empty())
+        return model;
+    TBuiltIn builtIn{};
+    return FindBuiltIn(clsid, builtIn) ? builtIn.ThreadingModel : std::string();
+}
+
+std::string CanonicalThreadingModel(std::string_view model)
+{
+    for (const char* known : {"Apartment", "Free", "Both", "Neutral"})
+        if (Upper(std::string(model)) == Upper(known))
+            return known;
+    return {};
+}
+
+bool ThreadingModelAllowsThreads(std::string_view threadingModel)
+{
+    const std::string model = CanonicalThreadingModel(threadingModel);
+    return model == "Free" || model == "Both" || model == "Neutral";
+}
+
+bool EngineAllowsThreads(const std::string& clsid)
+{
+    return ThreadingModelAllowsThreads(EngineThreadingModel(clsid));
 }
 
 HRESULT KoruCreateInstance(const std::string& clsid, REFIID riid, void** ppv, std::string& errorText)
 {
     *ppv = nullptr;
+    errorText.clear();
     GUID classId{};
     if (!ParseGuid(clsid, classId)) {
-        errorText = "Invalid class string";
-        return static_cast<HRESULT>(0x800401F3u); // CO_E_CLASSSTRING
+        errorText = SysErrorMessage(CO_E_CLASSSTRING);
+        return CO_E_CLASSSTRING;
     }
 
     HRESULT hr = REGDB_E_CLASSNOTREG;
-    const std::string library = RegisteredLibrary(clsid);
+    const std::string library = RegisteredLibrary(clsid).Library;
     if (!library.empty()) {
         TDllGetClassObject entry = nullptr;
         {
@@ -138,26 +159,25 @@ HRESULT KoruCreateInstance(const std::string& clsid, REFIID riid, void** ppv, st
                 entry = it->second;
             } else {
                 hr = LoadEngineLibrary(library, entry, errorText);
-                if (FAILED(hr))
+                if (FAILED(hr)) {
+                    if (errorText.empty())
+                        errorText = library + ": " + SysErrorMessage(hr);
                     return hr;
+                }
                 loaded.emplace(library, entry);
             }
         }
-        IClassFactory* factory = nullptr;
-        hr = entry(classId, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-        if (SUCCEEDED(hr) && factory)
-            hr = CreateFromFactory(factory, riid, ppv);
+        hr = CreateThroughEntry(entry, classId, riid, ppv, library, errorText);
     } else {
         hr = CreateRegisteredInstance(classId, riid, ppv);
-        // The simulated engine is built in, so it serves its class even where nobody registered it.
-        if (hr == REGDB_E_CLASSNOTREG && Upper(clsid) == Upper(KoruSimClassId())) {
-            IClassFactory* factory = nullptr;
-            hr = SimEngineGetClassObject(classId, IID_IClassFactory, reinterpret_cast<void**>(&factory));
-            if (SUCCEEDED(hr) && factory)
-                hr = CreateFromFactory(factory, riid, ppv);
-        }
+        if (SUCCEEDED(hr) && !*ppv)
+            hr = E_POINTER;
+        // A built-in engine serves its class even where nobody registered it.
+        TBuiltIn builtIn{};
+        if (hr == REGDB_E_CLASSNOTREG && FindBuiltIn(clsid, builtIn))
+            hr = CreateThroughEntry(builtIn.Entry, classId, riid, ppv, "The built-in engine", errorText);
     }
-    if (FAILED(hr))
+    if (FAILED(hr) && errorText.empty())
         errorText = SysErrorMessage(hr);
     return hr;
 }

@@ -25,6 +25,11 @@ HRESULT CreateRegisteredInstance(REFCLSID, REFIID, void** ppv)
     return REGDB_E_CLASSNOTREG;
 }
 
+std::string SystemThreadingModel(REFCLSID)
+{
+    return {};
+}
+
 std::string SystemErrorText(HRESULT)
 {
     return {};

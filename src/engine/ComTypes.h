@@ -41,10 +41,12 @@ constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111u);
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 constexpr HRESULT CO_E_DLLNOTFOUND = static_cast<HRESULT>(0x8004F013u);
+constexpr HRESULT CO_E_CLASSSTRING = static_cast<HRESULT>(0x800401F3u);
 constexpr HRESULT CO_E_ERRORINDLL = static_cast<HRESULT>(0x800401F9u);
 
 inline bool FAILED(HRESULT hr) { return hr < 0; }
@@ -109,3 +111,6 @@ inline void SysFreeString(BSTR s)
         std::free(reinterpret_cast<std::uint32_t*>(s) - 1);
 }
 #endif
+
+// Entry point that an engine library exports, with C linkage.
+using TDllGetClassObject = HRESULT (*)(REFCLSID clsid, REFIID riid, void** ppv);

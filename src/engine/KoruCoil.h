@@ -1,6 +1,7 @@
 #pragma once
 // The program's side of the engine: creation by class identifier, and a wrapper whose calls turn
 // a failure HRESULT into an exception carrying the engine's own description.
+#include "engine/ComText.h"
 #include "engine/Koru_TLB.h"
 
 #include <cstdint>
@@ -28,9 +29,6 @@ class EOleException : public EOleSysError {
 public:
     using EOleSysError::EOleSysError;
 };
-
-// The system's text for a status code ("Class not registered", ...).
-std::string SysErrorMessage(HRESULT code);
 
 // Raises for a failure code; success codes pass. The description comes from the object when it
 // offers one, else from the system's text for the code.

@@ -1,6 +1,7 @@
 #include "engine/SimEngine.h"
 
 #include "engine/ComCreate.h"
+#include "engine/ComText.h"
 #include "engine/VectorState.h"
 #include "engine/WideText.h"
 #include "engine/sim/CoilRating.h"
@@ -246,4 +247,9 @@ HRESULT SimEngineGetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
         return CLASS_E_CLASSNOTAVAILABLE;
     static TSimFactory factory;
     return factory.QueryInterface(riid, ppv);
+}
+
+void RegisterSimEngine()
+{
+    RegisterBuiltInEngine(KORU_SIM_CLSID, &SimEngineGetClassObject, "Both");
 }

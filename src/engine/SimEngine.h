@@ -10,3 +10,8 @@ const CLSID& SimEngineClassId();
 
 // Whether any object of the engine lives or a client holds the server locked.
 bool SimEngineInUse();
+
+// Makes the built-in engine known to engine creation, for its class identifier, declaring the
+// ThreadingModel "Both": objects share nothing but atomic counts, so each thread may have its own.
+// Called once at start-up by the programs, the tests and the benchmarks.
+void RegisterSimEngine();

@@ -11,6 +11,7 @@ namespace {
 
 const QString ClassesKey = QStringLiteral("Software\\Classes\\CLSID");
 const QString ServerSection = QStringLiteral("InprocServer32");
+const QString ThreadingModelValue = QStringLiteral("ThreadingModel");
 
 // The identifier in the one spelling the store uses, braces and upper case; empty if malformed.
 QString Canonical(const QString& clsid)
@@ -29,18 +30,48 @@ QString CheckedCanonical(const QString& clsid)
     return canonical;
 }
 
+struct TRegistration {
+    QString Library;
+    QString ThreadingModel;
+};
+
+// Library and threading model from the same registration: the user's, else the machine's.
+TRegistration ReadRegistration(const QString& clsid)
+{
+    const QString canonical = Canonical(clsid);
+    if (canonical.isEmpty())
+        return {};
+    const QString key = ClassesKey + QLatin1Char('\\') + canonical;
+    for (TRegistryRoot root : {rrCurrentUser, rrLocalMachine}) {
+        const TRegistryIniFile store(key, root);
+        const QString library = store.ReadString(ServerSection, QString(), QString());
+        if (!library.isEmpty())
+            return {library, store.ReadString(ServerSection, ThreadingModelValue, QString())};
+    }
+    return {};
+}
+
 } // namespace
 
-void RegisterEngine(const QString& clsid, const QString& library)
+void RegisterEngine(const QString& clsid, const QString& library, const QString& threadingModel)
 {
     const QString key = ClassesKey + QLatin1Char('\\') + CheckedCanonical(clsid);
     if (library.trimmed().isEmpty())
         throw std::invalid_argument("no engine library given");
+    const QString model = QString::fromStdString(CanonicalThreadingModel(threadingModel.toStdString()));
+    if (!threadingModel.isEmpty() && model.isEmpty())
+        throw std::invalid_argument("\"" + threadingModel.toStdString() +
+                                    "\" is not a threading model (Apartment, Free, Both or Neutral)");
     QString path = library;
     if (path.contains(QLatin1Char('/')) && QFileInfo(path).isRelative())
         path = QFileInfo(path).absoluteFilePath();
     TRegistryIniFile store(key);
     store.WriteString(ServerSection, QString(), path);
+    // A new registration replaces the old one whole, its declaration included.
+    if (model.isEmpty())
+        store.DeleteKey(ServerSection, ThreadingModelValue);
+    else
+        store.WriteString(ServerSection, ThreadingModelValue, model);
     store.UpdateFile();
 }
 
@@ -53,21 +84,18 @@ void UnregisterEngine(const QString& clsid)
 
 QString RegisteredEngine(const QString& clsid)
 {
-    const QString canonical = Canonical(clsid);
-    if (canonical.isEmpty())
-        return {};
-    const QString key = ClassesKey + QLatin1Char('\\') + canonical;
-    for (TRegistryRoot root : {rrCurrentUser, rrLocalMachine}) {
-        const QString library = TRegistryIniFile(key, root).ReadString(ServerSection, QString(), QString());
-        if (!library.isEmpty())
-            return library;
-    }
-    return {};
+    return ReadRegistration(clsid).Library;
+}
+
+QString RegisteredThreadingModel(const QString& clsid)
+{
+    return ReadRegistration(clsid).ThreadingModel;
 }
 
 void InstallEngineLookup()
 {
     SetEngineLookup([](const std::string& clsid) {
-        return RegisteredEngine(QString::fromStdString(clsid)).toStdString();
+        const TRegistration registration = ReadRegistration(QString::fromStdString(clsid));
+        return TEngineRegistration{registration.Library.toStdString(), registration.ThreadingModel.toStdString()};
     });
 }

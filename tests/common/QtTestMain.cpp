@@ -1,3 +1,5 @@
+#include "engine/SimEngine.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -18,6 +20,7 @@ int main(int argc, char** argv)
     QFile::setPermissions(runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     testing::InitGoogleTest(&argc, argv);
+    RegisterSimEngine(); // as the programs do at start-up
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

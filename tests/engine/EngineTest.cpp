@@ -8,10 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace {
 
 const std::string SimLibrary = std::string(KORU_LIB_DIR) + "/libkoru_sim_engine.so";
+const std::string TestLibrary = std::string(KORU_LIB_DIR) + "/libkoru_test_engine.so";
 const std::string Unregistered = "{00000000-1111-2222-3333-444455556666}";
 
 struct EngineFixture : testing::Test {
@@ -51,6 +55,146 @@ TEST_F(EngineFixture, CreationFailuresNameTheClassId)
     // A library that serves another class refuses this one.
     RegisterEngineLibrary(Unregistered, SimLibrary);
     EXPECT_EQ(CreateFailure(Unregistered), "ClassFactory cannot supply requested class, ClassID: " + Unregistered);
+}
+
+// Sets an environment variable for the length of a test.
+struct TEnv {
+    const char* Name;
+    TEnv(const char* name, const char* value) : Name(name) { setenv(name, value, 1); }
+    ~TEnv() { unsetenv(Name); }
+    TEnv(const TEnv&) = delete;
+    TEnv& operator=(const TEnv&) = delete;
+};
+
+TEST_F(EngineFixture, EveryCreationFailureHasAReason)
+{
+    RegisterEngineLibrary(Unregistered, TestLibrary);
+    struct Case {
+        const char* variable;
+        const char* value;
+        std::string reason;
+    } cases[] = {
+        {"KORU_TEST_ENGINE_CLASS", "nofactory", TestLibrary + ": DllGetClassObject reported success but gave no class factory"},
+        {"KORU_TEST_ENGINE_CLASS", "80070005", "Access is denied"},
+        {"KORU_TEST_ENGINE_CLASS", "80040111", "ClassFactory cannot supply requested class"},
+        {"KORU_TEST_ENGINE_CLASS", "8004D00A", "OLE error 8004D00A"},
+        {"KORU_TEST_ENGINE_CREATE", "8007000E", "Not enough storage is available to complete this operation"},
+        {"KORU_TEST_ENGINE_CREATE", "800401F9", "Error in the DLL"},
+        {"KORU_TEST_ENGINE_NO_INTERFACE", "1", "No such interface supported"},
+    };
+    for (const auto& c : cases) {
+        const TEnv env(c.variable, c.value);
+        EXPECT_EQ(CreateFailure(Unregistered), c.reason + ", ClassID: " + Unregistered) << c.variable << "=" << c.value;
+    }
+    // Unharmed, the test engine is created.
+    EXPECT_EQ(CreateFailure(Unregistered), "created");
+}
+
+TEST(ComText, CommonCodesHaveTheirUsualTextsAndOthersShowInHex)
+{
+    // The texts Windows gives for these codes, which the other platforms have no catalogue for.
+    struct Case {
+        HRESULT code;
+        const char* text;
+    } cases[] = {
+        {E_NOINTERFACE, "No such interface supported"},
+        {E_ACCESSDENIED, "Access is denied"},
+        {E_OUTOFMEMORY, "Not enough storage is available to complete this operation"},
+        {CLASS_E_CLASSNOTAVAILABLE, "ClassFactory cannot supply requested class"},
+        {REGDB_E_CLASSNOTREG, "Class not registered"},
+        {E_POINTER, "Invalid pointer"},
+        {E_INVALIDARG, "The parameter is incorrect"},
+        {E_FAIL, "Unspecified error"},
+        {E_UNEXPECTED, "Catastrophic failure"},
+        {E_NOTIMPL, "Not implemented"},
+        {CO_E_ERRORINDLL, "Error in the DLL"},
+        {CO_E_CLASSSTRING, "Invalid class string"},
+        {static_cast<HRESULT>(0x8004D00Au), "OLE error 8004D00A"},
+        {static_cast<HRESULT>(0xC0000005u), "OLE error C0000005"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SysErrorMessage(c.code), c.text) << std::hex << c.code;
+}
+
+TEST_F(EngineFixture, ThreadingModelOfEachKindOfRegistration)
+{
+    // The built-in engine, as the start-up registers it.
+    EXPECT_EQ(EngineThreadingModel(KoruSimClassId()), "Both");
+    EXPECT_TRUE(EngineAllowsThreads(KoruSimClassId()));
+    EXPECT_EQ(EngineThreadingModel(Unregistered), "");
+    EXPECT_FALSE(EngineAllowsThreads(Unregistered));
+    EXPECT_EQ(EngineThreadingModel("not-a-guid"), "");
+
+    // A library registered for the process speaks for itself, also over the built-in engine.
+    struct Case {
+        const char* model;
+        bool threads;
+    } cases[] = {{"", false}, {"Apartment", false}, {"Free", true}, {"Both", true}, {"Neutral", true}, {"both", true}};
+    for (const std::string& clsid : {Unregistered, KoruSimClassId()}) {
+        for (const auto& c : cases) {
+            RegisterEngineLibrary(clsid, TestLibrary, c.model);
+            EXPECT_EQ(EngineThreadingModel(clsid), c.model) << clsid << " " << c.model;
+            EXPECT_EQ(EngineAllowsThreads(clsid), c.threads) << clsid << " " << c.model;
+        }
+    }
+}
+
+TEST(ThreadingModels, WhichAllowThreads)
+{
+    struct Case {
+        const char* model;
+        const char* canonical;
+        bool threads;
+    } cases[] = {
+        {"Apartment", "Apartment", false}, {"apartment", "Apartment", false}, {"Free", "Free", true},
+        {"FREE", "Free", true},            {"Both", "Both", true},            {"Neutral", "Neutral", true},
+        {"", "", false},                   {"Single", "", false},             {"Both ", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CanonicalThreadingModel(c.model), c.canonical) << "\"" << c.model << "\"";
+        EXPECT_EQ(ThreadingModelAllowsThreads(c.model), c.threads) << "\"" << c.model << "\"";
+    }
+}
+
+TEST_F(EngineFixture, TestEngineObjectsAreIndependentOnTheirOwnThreads)
+{
+    // Each thread drives its own object over the same points; a failure chosen by grid point hits
+    // every object at that point and no other.
+    RegisterEngineLibrary(Unregistered, TestLibrary, "Free");
+    const TEnv fail("KORU_TEST_ENGINE_FAIL", "Get_Qt");
+    const TEnv when("KORU_TEST_ENGINE_FAIL_WHEN", "DBi=30");
+    constexpr int Threads = 4;
+    std::vector<std::string> outcomes(Threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t) {
+        workers.emplace_back([&, t] {
+            try {
+                TKoruCoil coil = CoKoruCoil::Create(Unregistered);
+                std::string seen;
+                for (int i = 0; i < 200; ++i) {
+                    coil.Set_Vfi(1 + t);
+                    coil.Set_DBi(i % 40);
+                    coil.Calculate();
+                    try {
+                        const double qt = coil.Get_Qt();
+                        // ma (DBi - te) with ma 0.6 Vfi and te 5, worked out by hand.
+                        if (qt != 0.6 * (1 + t) * (i % 40 - 5))
+                            seen += "wrong Qt at " + std::to_string(i) + "; ";
+                    } catch (const EOleException& e) {
+                        if (i % 40 != 30)
+                            seen += std::string("failed at ") + std::to_string(i) + ": " + e.what() + "; ";
+                    }
+                }
+                outcomes[t] = seen;
+            } catch (const std::exception& e) {
+                outcomes[t] = e.what();
+            }
+        });
+    }
+    for (auto& w : workers)
+        w.join();
+    for (int t = 0; t < Threads; ++t)
+        EXPECT_EQ(outcomes[t], "") << "thread " << t;
 }
 
 TEST_F(EngineFixture, RegisteredLibraryServesTheEngine)

@@ -61,6 +61,39 @@ TEST(EngineRegistryTest, BadRegistrationsAreRefused)
     EXPECT_EQ(RegisteredEngine(Clsid), "libcoil.so");
 }
 
+TEST(EngineRegistryTest, ThreadingModelIsPartOfTheRegistration)
+{
+    TFreshSettings fresh;
+    InstallEngineLookup();
+    const std::string clsid = Clsid.toStdString();
+
+    RegisterEngine(Clsid, "/opt/engines/libcoil.so", "free");
+    const QSettings raw(fresh.UserFile(), QSettings::IniFormat);
+    EXPECT_EQ(raw.value("Software/Classes/CLSID/" + Clsid + "/InprocServer32/ThreadingModel").toString(), "Free");
+    EXPECT_EQ(RegisteredThreadingModel(Clsid), "Free");
+    EXPECT_EQ(EngineThreadingModel(clsid), "Free");
+    EXPECT_TRUE(EngineAllowsThreads(clsid));
+
+    // Registered again without one, the library declares none: one thread.
+    RegisterEngine(Clsid, "/opt/engines/libcoil.so");
+    EXPECT_EQ(RegisteredThreadingModel(Clsid), "");
+    EXPECT_FALSE(EngineAllowsThreads(clsid));
+
+    // The machine's registration declares its own; the user's, when there, wins whole.
+    UnregisterEngine(Clsid);
+    TFreshSettings::Write(fresh.MachineFile(), "[Software]\nClasses\\CLSID\\" + Clsid.toLatin1() +
+                                                   "\\InprocServer32=/usr/lib/koru/libcoil.so\n" +
+                                                   "Classes\\CLSID\\" + Clsid.toLatin1() +
+                                                   "\\InprocServer32\\ThreadingModel=Both\n");
+    EXPECT_EQ(EngineThreadingModel(clsid), "Both");
+    RegisterEngine(Clsid, "/home/ana/libcoil.so", "Apartment");
+    EXPECT_EQ(EngineThreadingModel(clsid), "Apartment");
+
+    EXPECT_THROW(RegisterEngine(Clsid, "/opt/libcoil.so", "Single"), std::invalid_argument);
+    EXPECT_EQ(RegisteredEngine(Clsid), "/home/ana/libcoil.so") << "a refused registration changed the old one";
+    SetEngineLookup(nullptr);
+}
+
 TEST(EngineRegistryTest, EngineCreationFindsTheRegisteredLibrary)
 {
     TFreshSettings fresh;

@@ -204,6 +204,31 @@ TEST_F(KoruSweep, RegisteredEngineIsFoundUntilUnregistered)
     EXPECT_EQ(r.Err.find("TEST-COIL"), std::string::npos) << r.Err;
 }
 
+TEST_F(KoruSweep, ThreadingModelDeclaredWithTheEngine)
+{
+    TResult r = Run("--register-engine '" + TestEngine + "' --threading-model both");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Err.find("threading model Both"), std::string::npos) << r.Err;
+    r = Run("--register-engine '" + TestEngine + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Err.find("threading model none declared"), std::string::npos) << r.Err;
+
+    EXPECT_EQ(Run("--engine '" + TestEngine + "' --threading-model Free").Exit, 0);
+    struct Case {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"--engine x.so --threading-model Single", "\"Single\" is not a threading model"},
+        {"--threading-model Both", "--threading-model goes with --engine or --register-engine"},
+        {"--register-engine x.so --threading-model", "--threading-model needs a value"},
+    };
+    for (const auto& c : cases) {
+        r = Run(c.args);
+        EXPECT_EQ(r.Exit, 2) << c.args;
+        EXPECT_NE(r.Err.find(c.says), std::string::npos) << c.args << ": " << r.Err;
+    }
+}
+
 TEST_F(KoruSweep, EngineFailureMidRunExits3AndKeepsTheLinesBefore)
 {
     const TResult r = Run("KORU_TEST_ENGINE_FAIL=Calculate KORU_TEST_ENGINE_FAIL_WHEN=DBi=30", "--engine '" + TestEngine +

@@ -65,7 +65,7 @@ TEST_F(ComEngine, RegistrationKeysAndTheirRemoval)
         size = sizeof value;
         ASSERT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"ThreadingModel", RRF_RT_REG_SZ, nullptr, value, &size),
                   ERROR_SUCCESS);
-        EXPECT_STREQ(value, L"Apartment");
+        EXPECT_STREQ(value, L"Both");
     }
     HKEY gone = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &gone), ERROR_FILE_NOT_FOUND);

@@ -2,6 +2,7 @@
 // file, the same run that the main window's Loop performs.
 #include "engine/ComCreate.h"
 #include "engine/KoruCoil.h"
+#include "engine/SimEngine.h"
 #include "engine/WideText.h"
 #include "sweep/LoopVariables.h"
 #include "sweep/ResultsFile.h"
@@ -41,8 +42,6 @@ constexpr std::int64_t MaxJobs = 1024;
 // Above this a run on a terminal says how much it is about to write.
 constexpr double LargeRunBytes = 10e9;
 
-bool EngineAllowsThreads(const std::string&) { return true; } // TEMP until the creation layer has it
-
 // The signal that asked the run to stop, and the run to tell.
 std::atomic<int> StopSignal{0};
 std::atomic<TSweepRun*> RunToStop{nullptr};
@@ -69,6 +68,11 @@ const char* const Usage =
 #ifdef KORU_WITH_SETTINGS
     "  --register-engine LIBRARY    register LIBRARY as the engine the program creates, for\n"
     "                               this user, and stop\n"
+#endif
+    "  --threading-model MODEL      with --engine or --register-engine: the library's objects may\n"
+    "                               live on several threads (Free, Both, Neutral) or only on the\n"
+    "                               one that made them (Apartment, the same as none declared)\n"
+#ifdef KORU_WITH_SETTINGS
     "  --unregister-engine          remove that registration and stop\n"
 #endif
     "  -o FILE                      results file (default Results.csv; - for standard output)\n"
@@ -117,6 +121,8 @@ struct TOptions {
     std::vector<TVary> Vary;
     std::optional<std::string> Model;
     std::optional<std::string> Engine;
+    std::optional<std::string> RegisterLibrary;
+    std::string ThreadingModel; // in its registry spelling; empty when not given
     std::string Output = "Results.csv";
     std::optional<std::int64_t> Jobs;
     TShard Shard;
@@ -214,17 +220,8 @@ TOptions ParseArguments(int argc, char** argv, bool& exitNow)
         }
 #ifdef KORU_WITH_SETTINGS
         if (arg == "--register-engine") {
-            const QString library = QString::fromLocal8Bit(value(i, "--register-engine").c_str());
-            try {
-                RegisterEngine(QString::fromStdString(KoruEngineClassId()), library);
-            } catch (const std::invalid_argument& e) {
-                throw TUsageError(std::string("--register-engine: ") + e.what());
-            }
-            std::fprintf(stderr, "Registered %s for class %s\n",
-                         RegisteredEngine(QString::fromStdString(KoruEngineClassId())).toLocal8Bit().constData(),
-                         KoruEngineClassId().c_str());
-            exitNow = true;
-            return options;
+            options.RegisterLibrary = value(i, "--register-engine");
+            continue;
         }
         if (arg == "--unregister-engine") {
             UnregisterEngine(QString::fromStdString(KoruEngineClassId()));
@@ -241,6 +238,12 @@ TOptions ParseArguments(int argc, char** argv, bool& exitNow)
             options.Model = value(i, "--model");
         } else if (arg == "--engine") {
             options.Engine = value(i, "--engine");
+        } else if (arg == "--threading-model") {
+            const std::string model = value(i, "--threading-model");
+            options.ThreadingModel = CanonicalThreadingModel(model);
+            if (options.ThreadingModel.empty())
+                throw TUsageError("--threading-model: \"" + model +
+                                  "\" is not a threading model (Apartment, Free, Both or Neutral)");
         } else if (arg == "-o" || arg == "--output") {
             options.Output = value(i, "-o");
         } else if (arg == "--jobs" || arg == "-j") {
@@ -275,6 +278,24 @@ TOptions ParseArguments(int argc, char** argv, bool& exitNow)
         throw TUsageError("-o needs a file name");
     if (options.Resume && options.Output == "-")
         throw TUsageError("--resume needs a results file; standard output cannot be continued");
+    if (!options.ThreadingModel.empty() && !options.Engine && !options.RegisterLibrary)
+        throw TUsageError("--threading-model goes with --engine or --register-engine");
+#ifdef KORU_WITH_SETTINGS
+    if (options.RegisterLibrary) {
+        const QString clsid = QString::fromStdString(KoruEngineClassId());
+        try {
+            RegisterEngine(clsid, QString::fromLocal8Bit(options.RegisterLibrary->c_str()),
+                           QString::fromStdString(options.ThreadingModel));
+        } catch (const std::invalid_argument& e) {
+            throw TUsageError(std::string("--register-engine: ") + e.what());
+        }
+        const QString model = RegisteredThreadingModel(clsid);
+        std::fprintf(stderr, "Registered %s for class %s, threading model %s\n",
+                     RegisteredEngine(clsid).toLocal8Bit().constData(), KoruEngineClassId().c_str(),
+                     model.isEmpty() ? "none declared (one thread)" : model.toLocal8Bit().constData());
+        exitNow = true;
+    }
+#endif
     return options;
 }
 
@@ -367,7 +388,7 @@ int Run(const TOptions& options)
     }
 
     if (options.Engine)
-        RegisterEngineLibrary(KoruEngineClassId(), *options.Engine);
+        RegisterEngineLibrary(KoruEngineClassId(), *options.Engine, options.ThreadingModel);
     auto createEngine = [&options] {
         TKoruCoil coil = CoKoruCoil::Create();
         if (options.Model)
@@ -486,6 +507,7 @@ int main(int argc, char** argv)
         pointers.push_back(nullptr);
         argc = static_cast<int>(args.size());
         argv = pointers.data();
+        RegisterSimEngine();
 #ifdef KORU_WITH_SETTINGS
         InstallEngineLookup();
 #endif

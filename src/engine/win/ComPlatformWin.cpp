@@ -54,6 +54,21 @@ HRESULT CreateRegisteredInstance(REFCLSID clsid, REFIID riid, void** ppv)
     return hr;
 }
 
+std::string SystemThreadingModel(REFCLSID clsid)
+{
+    // The merged class view, as CoCreateInstance reads it.
+    wchar_t id[40] = {};
+    if (StringFromGUID2(clsid, id, 40) == 0)
+        return {};
+    const std::wstring key = L"CLSID\\" + std::wstring(id) + L"\\InprocServer32";
+    wchar_t value[64] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), L"ThreadingModel", RRF_RT_REG_SZ, nullptr, value, &size) !=
+        ERROR_SUCCESS)
+        return {};
+    return WideToUtf8(value);
+}
+
 std::string SystemErrorText(HRESULT code)
 {
     return MessageText(static_cast<DWORD>(code));

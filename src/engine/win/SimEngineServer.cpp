@@ -1,6 +1,6 @@
 // The simulated engine as an in-process COM server: the class factory, and registration of the
 // class below HKEY_LOCAL_MACHINE\Software\Classes, where every user's COM runtime finds it.
-#include "engine/ComCreate.h"
+#include "engine/ComText.h"
 #include "engine/SimEngine.h"
 
 #include <windows.h>
@@ -69,9 +69,10 @@ extern "C" HRESULT __stdcall DllRegisterServer()
         error = CreateKey(classKey, L"InprocServer32", serverKey);
     if (error == ERROR_SUCCESS) {
         error = SetText(serverKey, nullptr, path);
-        // Called only from the apartment that created it: the engine keeps no locks of its own.
+        // Objects share nothing but atomic counts, so any apartment may create its own; one
+        // object is called by one thread at a time, as the program's workers do.
         if (error == ERROR_SUCCESS)
-            error = SetText(serverKey, L"ThreadingModel", L"Apartment");
+            error = SetText(serverKey, L"ThreadingModel", L"Both");
         RegCloseKey(serverKey);
     }
     RegCloseKey(classKey);
