@@ -42,8 +42,20 @@ public:
 
     void Worker()
     {
+        // The engine is made when the worker starts, so that every worker has one however few
+        // chunks there are; a failure is reported with the first chunk the worker takes.
         std::shared_ptr<void> thread;
         TKoruCoil coil;
+        std::exception_ptr created;
+        try {
+            if (FHooks.EnterThread)
+                thread = FHooks.EnterThread();
+            coil = FHooks.CreateEngine();
+            if (!coil)
+                throw EOleError("no engine was created for a worker");
+        } catch (...) {
+            created = std::current_exception();
+        }
         for (;;) {
             std::int64_t chunk;
             {
@@ -57,13 +69,8 @@ public:
             }
             TChunk done;
             try {
-                if (!coil) {
-                    if (FHooks.EnterThread)
-                        thread = FHooks.EnterThread();
-                    coil = FHooks.CreateEngine();
-                    if (!coil)
-                        throw EOleError("no engine was created for a worker");
-                }
+                if (created)
+                    std::rethrow_exception(created);
                 // Whatever ran on this thread before (the engine's creation reads the settings
                 // through Qt) may have left the upper vector state dirty.
                 ClearUpperVectorState();
