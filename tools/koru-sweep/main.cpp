@@ -68,13 +68,11 @@ const char* const Usage =
 #ifdef KORU_WITH_SETTINGS
     "  --register-engine LIBRARY    register LIBRARY as the engine the program creates, for\n"
     "                               this user, and stop\n"
+    "  --unregister-engine          remove that registration and stop\n"
 #endif
     "  --threading-model MODEL      with --engine or --register-engine: the library's objects may\n"
     "                               live on several threads (Free, Both, Neutral) or only on the\n"
     "                               one that made them (Apartment, the same as none declared)\n"
-#ifdef KORU_WITH_SETTINGS
-    "  --unregister-engine          remove that registration and stop\n"
-#endif
     "  -o FILE                      results file (default Results.csv; - for standard output)\n"
     "  --jobs N, -j N               calculate with N workers, each with an engine of its own\n"
     "                               (default: the processors this process may use); the file\n"
