@@ -3,6 +3,7 @@
 // and the click is timed; koru-sweep runs as a process of its own. Both write the same file.
 // Goal: the window within 1.1 times koru-sweep's time.
 //   bench_sweep_window [N] [rounds] [koru-sweep]     (N values per variable, default 50: N^4 points)
+#include "engine/SimEngine.h"
 #include "sweep/CtrlMain.h"
 #include "sweep/LoopVariables.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
     QTemporaryDir runtime(QDir::tempPath() + "/koru-bench-runtime-XXXXXX");
     setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
     QApplication app(argc, argv);
+    RegisterSimEngine(); // as the program does at start-up
 
     const int n = argc > 1 ? std::atoi(argv[1]) : 50;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
