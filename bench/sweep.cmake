@@ -1,2 +1,12 @@
 add_executable(sweep-baseline ${CMAKE_CURRENT_LIST_DIR}/sweep/Baseline.cpp)
 target_link_libraries(sweep-baseline PRIVATE koru_core koru_warnings)
+# The main window's Loop, offscreen, against koru-sweep on the same grid.
+if(TARGET koru_widgets)
+  add_executable(bench_sweep_window ${CMAKE_CURRENT_LIST_DIR}/sweep/WindowLoop.cpp)
+  target_link_libraries(bench_sweep_window PRIVATE koru_widgets koru_warnings)
+  target_include_directories(bench_sweep_window PRIVATE ${CMAKE_CURRENT_LIST_DIR}/common)
+  add_dependencies(bench_sweep_window koru-sweep)
+  if(COMMAND koru_embed_version_info)
+    koru_embed_version_info(bench_sweep_window DESCRIPTION "KoruControl sweep window benchmark")
+  endif()
+endif()

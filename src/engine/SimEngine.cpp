@@ -2,6 +2,7 @@
 
 #include "engine/ComCreate.h"
 #include "engine/ComText.h"
+#include "engine/VectorState.h"
 #include "engine/WideText.h"
 #include "engine/sim/CoilRating.h"
 
@@ -134,6 +135,9 @@ public:
     HRESULT Reserved2() override { return E_NOTIMPL; }
     HRESULT Calculate(double* v) override
     {
+        // A host may call with the upper vector state dirty (Qt does so); the rating's exp and
+        // log would pay for it at every call.
+        ClearUpperVectorState();
         Rate();
         if (v)
             *v = FOut.Qt;

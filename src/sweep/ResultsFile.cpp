@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -33,6 +34,17 @@ int CloseFile(int fd)
 {
     return ::_close(fd);
 }
+int OpenToResume(const std::string& path, std::uint64_t keep)
+{
+    const int fd = ::_wopen(Utf8ToWide(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd >= 0 && (::_chsize_s(fd, static_cast<long long>(keep)) != 0 || ::_lseeki64(fd, 0, SEEK_END) < 0)) {
+        const int err = errno;
+        ::_close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
 #else
 int OpenFile(const std::string& path)
 {
@@ -45,6 +57,17 @@ long WriteSome(int fd, const char* bytes, std::size_t count)
 int CloseFile(int fd)
 {
     return ::close(fd);
+}
+int OpenToResume(const std::string& path, std::uint64_t keep)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd >= 0 && (::ftruncate(fd, static_cast<off_t>(keep)) != 0 || ::lseek(fd, 0, SEEK_END) < 0)) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
 }
 #endif
 
@@ -65,9 +88,9 @@ TResultsFile::~TResultsFile()
 void TResultsFile::Open()
 {
     Abandon();
-    FFd = OpenFile(FPath);
+    FFd = FResumeAt ? OpenToResume(FPath, *FResumeAt) : OpenFile(FPath);
     if (FFd < 0)
-        RaiseIo("Cannot create file", FPath, errno);
+        RaiseIo(FResumeAt ? "Cannot continue file" : "Cannot create file", FPath, errno);
     FBuffer.resize(BufferSize);
     FUsed = 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Where a sweep's lines go: a file created anew for each run, or an open stream such as stdout.
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +35,9 @@ public:
     void Close() override;
     void Abandon() noexcept override;
     const std::string& Path() const { return FPath; }
+    // The next Open keeps the file's first `keep` bytes, cuts what follows and writes after them,
+    // instead of creating the file anew (koru-sweep --resume).
+    void ResumeAt(std::uint64_t keep) { FResumeAt = keep; }
 
 private:
     void Flush();
@@ -41,6 +46,7 @@ private:
     int FFd = -1;
     std::vector<char> FBuffer;
     std::size_t FUsed = 0;
+    std::optional<std::uint64_t> FResumeAt;
 };
 
 // An already open stream (standard output); Close flushes it but leaves it open.

@@ -1,10 +1,11 @@
 #include "sweep/SweepRun.h"
 
+#include "engine/VectorState.h"
+
+#include <algorithm>
 #include <charconv>
 
 namespace {
-
-struct TStopped {};
 
 // Restores the running flag however the run ends.
 struct TRunningGuard {
@@ -33,24 +34,16 @@ std::size_t FormatResultsLine(const std::array<double, ResultsColumnCount>& valu
     return static_cast<std::size_t>(p - out);
 }
 
-void TSweepRun::SetInput(TEngineInput input, double value) const
-{
-    switch (input) {
-    case eiVfi: FCoil->Set_Vfi(value); break;
-    case eiDBi: FCoil->Set_DBi(value); break;
-    case eiWBi: FCoil->Set_WBi(value); break;
-    case eiTe: FCoil->Set_te(value); break;
-    case eiNone: break;
-    }
-}
-
 TSweepOutcome TSweepRun::Run(const TKoruCoil& coil, const TLoopVariables& vars,
                              const std::array<bool, LoopVariableCount>& checked, TResultsSink& sink)
 {
     if (FRunning)
         return TSweepOutcome::soBusy;
     TRunningGuard running(FRunning);
-    FStopRequested = false;
+    struct TClearStop {
+        std::atomic<bool>& Flag;
+        ~TClearStop() { Flag = false; }
+    } clearStop{FStopRequested};
     FFailureText.clear();
     FPointsDone = 0;
 
@@ -77,33 +70,28 @@ TSweepOutcome TSweepRun::Run(const TKoruCoil& coil, const TLoopVariables& vars,
                 const double savedWBi = coil.Get_WBi();
                 const double savedTe = coil.Get_te();
 
-                FPointCount = 1;
-                for (int k = 0; k < LoopVariableCount; ++k)
-                    if (checked[k])
-                        FPointCount *= vars[k].Count;
+                const TSweepGrid grid = TSweepGrid::FromTable(vars, FStep);
+                const bool slice = FPlan.Parts > 1;
+                const std::int64_t first = slice ? grid.SliceStart(FPlan.Part, FPlan.Parts) : 0;
+                const std::int64_t last = slice ? grid.SliceStart(FPlan.Part + 1, FPlan.Parts) : grid.PointCount();
+                if (slice) {
+                    FPointCount = last - first;
+                } else {
+                    FPointCount = 1;
+                    for (int k = 0; k < LoopVariableCount; ++k)
+                        if (checked[k])
+                            FPointCount *= vars[k].Count;
+                }
+                FPointsDone = std::clamp<std::int64_t>(FPlan.Done, 0, last - first);
                 FObserver.SetProgressStep(1);
-                FObserver.SetProgressPosition(0);
+                FObserver.SetProgressPosition(FPointsDone);
                 FObserver.SetProgressMin(0);
                 FObserver.SetProgressMax(FPointCount);
                 FObserver.SetStatusText("Busy...");
-                sink.Write(ResultsHeader);
+                if (FPlan.Header && !FPlan.HeaderPresent)
+                    sink.Write(ResultsHeader);
 
-                // The nesting chain, worked out once from the table as it stood at the start.
-                int count = 0;
-                int previous = -1;
-                for (int index = outer; index >= 0 && count < LoopVariableCount; index = IndexOfOrder(vars, vars[index].Order)) {
-                    const TLoopVariable& v = vars[index];
-                    FLevels[count] = {index, EngineInputOf(v.Name), v.Start, FStep[index], v.Count, -1};
-                    if (previous >= 0)
-                        FLevels[previous].Next = count;
-                    previous = count++;
-                }
-                FNextBreathe = std::chrono::steady_clock::now() + FBreatheInterval;
-                try {
-                    DoLoop(0);
-                } catch (const TStopped&) {
-                    stopped = true;
-                }
+                RunPoints(grid, first + FPointsDone, last, stopped);
 
                 coil.Set_Vfi(savedVfi);
                 coil.Set_DBi(savedDBi);
@@ -146,40 +134,64 @@ TSweepOutcome TSweepRun::Run(const TKoruCoil& coil, const TLoopVariables& vars,
     return TSweepOutcome::soReady;
 }
 
-void TSweepRun::DoLoop(int level)
+void TSweepRun::RunPoints(const TSweepGrid& grid, std::int64_t first, std::int64_t last, bool& stopped)
 {
-    const TLevel& v = FLevels[static_cast<std::size_t>(level)];
-    const TKoruCoil& coil = *FCoil;
-    for (std::int32_t i = 0; i < v.Count; ++i) {
-        SetInput(v.Input, static_cast<double>(i) * v.Step + v.Start);
-        coil.Set_CoilModel(coil.Get_CoilModel());
-        coil.Set_Vfi(coil.Get_Vfi());
-        if (v.Next >= 0)
-            DoLoop(v.Next);
-        else
-            CompletePoint();
+    FNextBreathe = std::chrono::steady_clock::now() + FBreatheInterval;
+    // What ran before, Qt's start-up above all, may have left the upper vector state dirty.
+    ClearUpperVectorState();
+    if (FStopRequested && first < last) {
+        stopped = true;
+        return;
     }
+    if (FPlan.Jobs > 1 && FPlan.Workers.CreateEngine) {
+        TParallelSettings settings;
+        settings.Jobs = FPlan.Jobs;
+        settings.BreatheInterval = FBreatheInterval;
+        const TParallelOutcome outcome = RunParallel(
+            grid, first, last, settings, FPlan.Workers, *FSink, FStopRequested,
+            [this](std::int64_t lines) {
+                FPointsDone += lines;
+                for (std::int64_t i = 0; i < lines; ++i)
+                    FObserver.StepProgress();
+            },
+            [this] { Breathe(); });
+        FCalcError |= outcome.CalcError;
+        if (outcome.Failure)
+            std::rethrow_exception(outcome.Failure);
+        stopped = outcome.Stopped;
+        return;
+    }
+    WalkGrid(grid, *FCoil, first, last, [&](std::int64_t) {
+        CompletePoint();
+        if (FStopRequested) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    });
+}
+
+void TSweepRun::Breathe()
+{
+    FObserver.ProcessMessages();
+    // Qt's event handling may leave the upper vector state dirty, and the engine's next point would
+    // pay for it.
+    ClearUpperVectorState();
 }
 
 void TSweepRun::CompletePoint()
 {
-    const TKoruCoil& coil = *FCoil;
-    coil.Calculate();
-    if (coil.Get_CalcError() != 0)
+    const TPointResults r = CalculatePoint(*FCoil);
+    if (r.CalcError)
         FCalcError = true;
-    const std::array<double, ResultsColumnCount> values = {coil.Get_ma(),  coil.Get_Qai(), coil.Get_Vfi(), coil.Get_DBi(),
-                                           coil.Get_WBi(), coil.Get_te(),  coil.Get_Qt(),  coil.Get_Qs(),
-                                           coil.Get_DBo(), coil.Get_WBo()};
     char line[MaxResultsLine];
-    FSink->Write(std::string_view(line, FormatResultsLine(values, line)));
+    FSink->Write(std::string_view(line, FormatResultsLine(r.Values, line)));
     ++FPointsDone;
     FObserver.StepProgress();
 
     const auto now = std::chrono::steady_clock::now();
     if (now >= FNextBreathe) {
         FNextBreathe = now + FBreatheInterval;
-        FObserver.ProcessMessages();
+        Breathe();
     }
-    if (FStopRequested)
-        throw TStopped{};
 }

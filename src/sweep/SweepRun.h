@@ -5,9 +5,12 @@
 #include "engine/KoruCoil.h"
 #include "sweep/LoopVariables.h"
 #include "sweep/ResultsFile.h"
+#include "sweep/ParallelSweep.h"
 #include "sweep/ResultsFormat.h"
+#include "sweep/SweepGrid.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -30,6 +33,24 @@ public:
     virtual void RunStarted() {}
 };
 
+// Which part of the grid a run writes, and with how many workers. The main window runs the whole
+// grid on its own thread; koru-sweep's --shard, --resume and --jobs fill in the rest.
+struct TSweepPlan {
+    // The run writes slice Part (0 .. Parts-1) of Parts contiguous slices of the grid order.
+    std::int64_t Part = 0;
+    std::int64_t Parts = 1;
+    // Whether the slice's file begins with the header line.
+    bool Header = true;
+    // What the sink holds already when it continues a file: the header, and the lines of the
+    // first Done points of the slice. The run goes on from the next point.
+    bool HeaderPresent = false;
+    std::int64_t Done = 0;
+    // More than 1: the points are calculated by that many workers, each with an engine from
+    // Workers, and written in grid order; the run's own engine only gives the model name.
+    int Jobs = 1;
+    TWorkerHooks Workers;
+};
+
 enum class TSweepOutcome { soReady, soCalcError, soError, soNotConnected, soStopped, soBusy };
 
 class TSweepRun {
@@ -42,14 +63,22 @@ public:
     TSweepOutcome Run(const TKoruCoil& coil, const TLoopVariables& vars, const std::array<bool, LoopVariableCount>& checked,
                       TResultsSink& sink);
 
+    // The plan of the runs that follow; the default is the whole grid on the calling thread.
+    void SetPlan(TSweepPlan plan) { FPlan = std::move(plan); }
+
     // Asks a run in progress to end after the point it is on; the lines so far stay. A stopped run
     // that met a calculation error says both in its status, and CalcError() tells it too.
+    // A request made before the run reaches its first point ends it there (a signal that came while
+    // the engine was being created); the request is cleared when the run ends. Safe to call from a
+    // signal handler.
     void RequestStop() { FStopRequested = true; }
     bool Running() const { return FRunning; }
 
     const std::array<double, LoopVariableCount>& Steps() const { return FStep; }
     bool CalcError() const { return FCalcError; }
+    // The points of the run: the product of the checked counts, or the size of the plan's slice.
     std::int64_t PointCount() const { return FPointCount; }
+    // Lines of the slice in the file: those it held before and those this run wrote.
     std::int64_t PointsDone() const { return FPointsDone; }
     const std::string& FailureText() const { return FFailureText; }
 
@@ -57,27 +86,18 @@ public:
     void SetBreatheInterval(std::chrono::steady_clock::duration interval) { FBreatheInterval = interval; }
 
 private:
-    struct TLevel {
-        int Index;
-        TEngineInput Input;
-        double Start;
-        double Step;
-        std::int32_t Count;
-        int Next; // index into FLevels of the nested loop, -1 at the innermost
-    };
-
-    void DoLoop(int level);
+    void RunPoints(const TSweepGrid& grid, std::int64_t first, std::int64_t last, bool& stopped);
     void CompletePoint();
-    void SetInput(TEngineInput input, double value) const;
+    void Breathe();
 
     TSweepObserver& FObserver;
     const TKoruCoil* FCoil = nullptr;
     TResultsSink* FSink = nullptr;
     std::array<double, LoopVariableCount> FStep{};
-    std::array<TLevel, LoopVariableCount> FLevels{};
+    TSweepPlan FPlan;
     bool FCalcError = false;
     bool FRunning = false;
-    bool FStopRequested = false;
+    std::atomic<bool> FStopRequested{false};
     std::int64_t FPointCount = 0;
     std::int64_t FPointsDone = 0;
     std::string FFailureText;

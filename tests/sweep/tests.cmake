@@ -1,6 +1,8 @@
 koru_add_test(test_sweep SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LoopVariablesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepRunTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SweepGridTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ParallelSweepTest.cpp
   LIBS koru_core)
 if(TARGET koru_test_engine)
   add_dependencies(test_sweep koru_test_engine)

@@ -7,21 +7,26 @@
 #include "sweep/LoopVariables.h"
 #include "sweep/ResultsFile.h"
 #include "sweep/ResultsFormat.h"
+#include "sweep/ResumeCheck.h"
+#include "sweep/SweepGrid.h"
 #include "sweep/SweepRun.h"
 #include "units/UnitsListing.h"
 
+#include "Plan.h"
 #include "Platform.h"
 
 #ifdef KORU_WITH_SETTINGS
 #include "support/EngineRegistry.h"
 #endif
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -33,6 +38,22 @@ namespace {
 constexpr int ExitCalcError = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitFailure = 3;
+constexpr std::int64_t MaxJobs = 1024;
+// Above this a run on a terminal says how much it is about to write.
+constexpr double LargeRunBytes = 10e9;
+
+// The signal that asked the run to stop, and the run to tell.
+std::atomic<int> StopSignal{0};
+std::atomic<TSweepRun*> RunToStop{nullptr};
+
+extern "C" void OnStopSignal(int sig)
+{
+    StopSignal = sig;
+    if (TSweepRun* run = RunToStop.load())
+        run->RequestStop();
+    // A second signal ends the program at once.
+    std::signal(sig, SIG_DFL);
+}
 
 const char* const Usage =
     "Usage: koru-sweep [options]\n"
@@ -53,11 +74,26 @@ const char* const Usage =
     "                               live on several threads (Free, Both, Neutral) or only on the\n"
     "                               one that made them (Apartment, the same as none declared)\n"
     "  -o FILE                      results file (default Results.csv; - for standard output)\n"
+    "  --jobs N, -j N               calculate with N workers, each with an engine of its own\n"
+    "                               (default: the processors this process may use); the file\n"
+    "                               is the same as with one. An engine that does not declare\n"
+    "                               that it may be used from several threads gets one.\n"
+    "  --shard K/N                  run the K-th of N contiguous slices of the grid's points;\n"
+    "                               the files of shards 1 to N joined in order are the file of\n"
+    "                               the whole grid. Only shard 1 has the header line.\n"
+    "  --shard-header               give every shard's file the header line\n"
+    "  --resume                     continue the file that an interrupted run of the same grid\n"
+    "                               (and shard) left; a file of another grid is refused\n"
+    "  --dry-run                    show the number of points and the expected size of the\n"
+    "                               results file, and stop\n"
     "  --list-units                 list every engineering unit the program offers and stop\n"
     "  --help                       show this text\n"
     "  --version                    show the version\n"
     "\n"
-    "Exit status: 0 done, 1 the engine reported a calculation error, 2 bad arguments, 3 failure.\n";
+    "Ctrl-C or SIGTERM ends the run after the point in hand, with every line done written;\n"
+    "--resume goes on from there.\n"
+    "Exit status: 0 done, 1 the engine reported a calculation error, 2 bad arguments or a file\n"
+    "that --resume cannot continue, 3 failure, 130 or 143 stopped by SIGINT or SIGTERM.\n";
 
 // The results file's columns with their units, from the format the sweep writes.
 std::string ColumnsText()
@@ -86,6 +122,11 @@ struct TOptions {
     std::optional<std::string> RegisterLibrary;
     std::string ThreadingModel; // in its registry spelling; empty when not given
     std::string Output = "Results.csv";
+    std::optional<std::int64_t> Jobs;
+    TShard Shard;
+    bool ShardHeader = false;
+    bool Resume = false;
+    bool DryRun = false;
 };
 
 // One explicit "+" is allowed before any number, as "-" is; std::from_chars takes neither "+"
@@ -203,6 +244,26 @@ TOptions ParseArguments(int argc, char** argv, bool& exitNow)
                                   "\" is not a threading model (Apartment, Free, Both or Neutral)");
         } else if (arg == "-o" || arg == "--output") {
             options.Output = value(i, "-o");
+        } else if (arg == "--jobs" || arg == "-j") {
+            const std::string text = value(i, "--jobs");
+            try {
+                options.Jobs = ParsePositive(text, MaxJobs);
+            } catch (const std::invalid_argument& e) {
+                throw TUsageError(std::string("--jobs: ") + e.what());
+            }
+        } else if (arg == "--shard") {
+            const std::string text = value(i, "--shard");
+            try {
+                options.Shard = ParseShard(text);
+            } catch (const std::invalid_argument& e) {
+                throw TUsageError(std::string("--shard: ") + e.what());
+            }
+        } else if (arg == "--shard-header") {
+            options.ShardHeader = true;
+        } else if (arg == "--resume") {
+            options.Resume = true;
+        } else if (arg == "--dry-run") {
+            options.DryRun = true;
         } else {
             throw TUsageError("unknown argument \"" + std::string(arg) + "\"");
         }
@@ -213,6 +274,8 @@ TOptions ParseArguments(int argc, char** argv, bool& exitNow)
                 throw TUsageError("--vary: \"" + DefaultLoopVariables()[options.Vary[a].Index].Name + "\" given twice");
     if (options.Output.empty())
         throw TUsageError("-o needs a file name");
+    if (options.Resume && options.Output == "-")
+        throw TUsageError("--resume needs a results file; standard output cannot be continued");
     if (!options.ThreadingModel.empty() && !options.Engine && !options.RegisterLibrary)
         throw TUsageError("--threading-model goes with --engine or --register-engine");
 #ifdef KORU_WITH_SETTINGS
@@ -324,21 +387,83 @@ int Run(const TOptions& options)
 
     if (options.Engine)
         RegisterEngineLibrary(KoruEngineClassId(), *options.Engine, options.ThreadingModel);
-    TKoruCoil coil = CoKoruCoil::Create();
-    if (options.Model)
-        coil.Set_CoilModel(TBStr(Utf8ToWide(*options.Model)));
+    auto createEngine = [&options] {
+        TKoruCoil coil = CoKoruCoil::Create();
+        if (options.Model)
+            coil.Set_CoilModel(TBStr(Utf8ToWide(*options.Model)));
+        return coil;
+    };
+    const TKoruCoil coil = createEngine();
+
+    // The points this run writes, counted in the grid's one order.
+    std::array<double, LoopVariableCount> steps{};
+    for (int k = 0; k < LoopVariableCount; ++k)
+        steps[static_cast<std::size_t>(k)] = LoopStep(vars[static_cast<std::size_t>(k)]);
+    const TSweepGrid grid = TSweepGrid::FromTable(vars, steps);
+    TSweepPlan plan;
+    plan.Part = options.Shard.Index - 1;
+    plan.Parts = options.Shard.Count;
+    plan.Header = options.Shard.Index == 1 || options.ShardHeader;
+    const std::int64_t first = grid.SliceStart(plan.Part, plan.Parts);
+    const std::int64_t last = grid.SliceStart(plan.Part + 1, plan.Parts);
+
+    if (options.DryRun) {
+        const double bytes = EstimateResultsSize(grid, coil, first, last, plan.Header);
+        std::printf("%lld points\nexpected size of the results file: %s (%.0f bytes)\n", static_cast<long long>(last - first),
+                    SizeText(bytes).c_str(), bytes);
+        return 0;
+    }
 
     const bool toStdout = options.Output == "-";
     TResultsFile file(options.Output);
     TResultsStream stream(stdout, "standard output");
     TResultsSink& sink = toStdout ? static_cast<TResultsSink&>(stream) : file;
 
+    if (options.Resume) {
+        // Read only; a file that does not fit is refused before anything is written.
+        const TResumeState state =
+            ExamineResultsFile(options.Output, plan.Header, last - first,
+                               [&](std::int64_t i) { return LineAtPoint(grid, coil, first + i); });
+        if (state.Exists) {
+            file.ResumeAt(state.Keep);
+            plan.HeaderPresent = state.HeaderPresent;
+            plan.Done = state.Lines;
+            std::fprintf(stderr, "Continuing %s after %lld of %lld points%s\n", options.Output.c_str(),
+                         static_cast<long long>(state.Lines), static_cast<long long>(last - first),
+                         state.Cut > 0 ? " (a partial last line cut)" : "");
+        }
+    }
+
+    const bool terminal = StderrIsTerminal();
+    if (terminal && !toStdout) {
+        const double bytes = EstimateResultsSize(grid, coil, first, last, plan.Header);
+        if (bytes > LargeRunBytes)
+            std::fprintf(stderr, "koru-sweep: this run writes %lld points, about %s, to %s\n",
+                         static_cast<long long>(last - first), SizeText(bytes).c_str(), options.Output.c_str());
+    }
+
+    int jobs = static_cast<int>(options.Jobs.value_or(UsableCpus()));
+    if (jobs > 1 && !EngineAllowsThreads(KoruEngineClassId())) {
+        if (options.Jobs)
+            std::fprintf(stderr, "koru-sweep: the engine does not declare that it may be used from several threads; "
+                                 "running one worker\n");
+        jobs = 1;
+    }
+    plan.Jobs = jobs;
+    plan.Workers.EnterThread = EnterWorkerThread;
+    plan.Workers.CreateEngine = createEngine;
+
     if (toStdout)
         SetBinaryStdout();
-    TConsoleObserver observer(StderrIsTerminal());
+    TConsoleObserver observer(terminal);
     TSweepRun run(observer);
     run.SetBreatheInterval(std::chrono::milliseconds(250));
+    run.SetPlan(std::move(plan));
+    RunToStop = &run;
+    if (StopSignal != 0)
+        run.RequestStop();
     const TSweepOutcome outcome = run.Run(coil, vars, checked, sink);
+    RunToStop = nullptr;
     observer.EndProgressLine();
 
     switch (outcome) {
@@ -353,8 +478,11 @@ int Run(const TOptions& options)
             std::fprintf(stderr, "Results written to %s\n", options.Output.c_str());
         return outcome == TSweepOutcome::soReady ? 0 : ExitCalcError;
     case TSweepOutcome::soStopped:
-        // The lines written stay; a calculation error among them is reported as in a whole run.
+        // The lines written stay, and --resume goes on after them; a calculation error among them
+        // is reported as in a whole run.
         std::fprintf(stderr, "koru-sweep: %s\n", observer.Status().c_str());
+        if (StopSignal != 0)
+            return 128 + StopSignal;
         return run.CalcError() ? ExitCalcError : ExitFailure;
     default:
         std::fprintf(stderr, "koru-sweep: %s\n", observer.Status().c_str());
@@ -385,7 +513,12 @@ int main(int argc, char** argv)
         const TOptions options = ParseArguments(argc, argv, exitNow);
         if (exitNow)
             return 0;
+        std::signal(SIGINT, OnStopSignal);
+        std::signal(SIGTERM, OnStopSignal);
         return Run(options);
+    } catch (const EResumeRefused& e) {
+        std::fprintf(stderr, "koru-sweep: --resume: %s\n", e.what());
+        return ExitUsage;
     } catch (const TUsageError& e) {
         std::fprintf(stderr, "koru-sweep: %s\nTry 'koru-sweep --help' for more information.\n", e.what());
         return ExitUsage;

@@ -1,0 +1,88 @@
+#pragma once
+// The grid of a sweep and its one order. Point k of the grid is the k-th point the nested loops
+// visit (the outermost loop changes slowest); the serial run in the main window, the parallel
+// run, --resume and --shard all count points this way, so that they write the same file.
+#include "engine/KoruCoil.h"
+#include "sweep/LoopVariables.h"
+#include "sweep/ResultsFormat.h"
+
+#include <array>
+#include <cstdint>
+
+struct TGridLevel {
+    int Index;          // table entry
+    TEngineInput Input; // what its value drives
+    double Start;
+    double Step;
+    std::int32_t Count; // a count of 0 or less has no values, and the grid then no points
+
+    // Value number i, worked out as the loops always have: i × step + start.
+    double Value(std::int32_t i) const { return static_cast<double>(i) * Step + Start; }
+};
+
+class TSweepGrid {
+public:
+    // The nesting chain of the table as it stands, outermost first, with the given steps.
+    static TSweepGrid FromTable(const TLoopVariables& vars, const std::array<double, LoopVariableCount>& steps);
+
+    int LevelCount() const { return FLevelCount; }
+    const TGridLevel& Level(int level) const { return FLevels[static_cast<std::size_t>(level)]; }
+    // Points the loops visit: the product of the counts; 0 without levels or with a count below 1.
+    std::int64_t PointCount() const { return FPointCount; }
+
+    // The loop positions of point `point` (0 <= point < PointCount()), outermost level first.
+    using TPositions = std::array<std::int32_t, LoopVariableCount>;
+    TPositions Positions(std::int64_t point) const;
+
+    // Point `first` of a slice of `parts` near-equal contiguous slices (part 0 .. parts-1); the
+    // slice of part p is [SliceStart(p), SliceStart(p + 1)).
+    std::int64_t SliceStart(std::int64_t part, std::int64_t parts) const;
+
+private:
+    std::array<TGridLevel, LoopVariableCount> FLevels{};
+    int FLevelCount = 0;
+    std::int64_t FPointCount = 0;
+};
+
+// Sets one engine input.
+void SetEngineInput(const TKoruCoil& coil, TEngineInput input, double value);
+
+// One point's results, read after its calculation.
+struct TPointResults {
+    std::array<double, ResultsColumnCount> Values;
+    bool CalcError;
+};
+
+// Calculate, the error indicator, then the ten results in column order.
+TPointResults CalculatePoint(const TKoruCoil& coil);
+
+// Walks the points [first, last) of a grid against one engine and makes the calls the nested
+// loops make: on entering a level's value the input is set and the model name and Vfi are read
+// and written back; a walk that starts inside the grid enters every level at its first point.
+// `point(k)` is called at each point once its inputs are set; when it returns false the walk ends.
+template <class TPointFn>
+void WalkGrid(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t first, std::int64_t last, TPointFn&& point)
+{
+    if (first >= last || grid.LevelCount() == 0)
+        return;
+    TSweepGrid::TPositions pos = grid.Positions(first);
+    const int levels = grid.LevelCount();
+    int changed = 0;
+    for (std::int64_t k = first; k < last; ++k) {
+        for (int l = changed; l < levels; ++l) {
+            const TGridLevel& level = grid.Level(l);
+            SetEngineInput(coil, level.Input, level.Value(pos[static_cast<std::size_t>(l)]));
+            coil.Set_CoilModel(coil.Get_CoilModel());
+            coil.Set_Vfi(coil.Get_Vfi());
+        }
+        if (!point(k))
+            return;
+        // Step the positions like an odometer; the levels from `changed` inwards took new values.
+        int l = levels - 1;
+        while (++pos[static_cast<std::size_t>(l)] == grid.Level(l).Count && l > 0) {
+            pos[static_cast<std::size_t>(l)] = 0;
+            --l;
+        }
+        changed = l;
+    }
+}
