@@ -2,7 +2,7 @@
 // Reads a sweep's results file for plotting: the header, then ten numbers a line. Lines that do
 // not parse are skipped and counted, never fatal, so that a damaged or half-written file still
 // plots what it holds. The file is read in chunks; only the numbers are kept.
-#include "sweep/ResultsFormat.h"
+#include "results/ResultsFormat.h"
 
 #include <array>
 #include <cstdint>

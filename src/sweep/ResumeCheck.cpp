@@ -1,6 +1,6 @@
 #include "sweep/ResumeCheck.h"
 
-#include "sweep/ResultsFormat.h"
+#include "results/ResultsFormat.h"
 
 #include <cstring>
 #include <filesystem>

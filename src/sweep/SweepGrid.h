@@ -3,8 +3,8 @@
 // visit (the outermost loop changes slowest); the serial run in the main window, the parallel
 // run, --resume and --shard all count points this way, so that they write the same file.
 #include "engine/KoruCoil.h"
+#include "results/ResultsFormat.h"
 #include "sweep/LoopVariables.h"
-#include "sweep/ResultsFormat.h"
 
 #include <array>
 #include <cstdint>

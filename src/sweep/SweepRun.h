@@ -3,10 +3,10 @@
 // The run reports through an observer, so that the main window, the command-line tool, the
 // tests and the benchmarks all drive the same code.
 #include "engine/KoruCoil.h"
+#include "results/ResultsFormat.h"
 #include "sweep/LoopVariables.h"
-#include "sweep/ResultsFile.h"
 #include "sweep/ParallelSweep.h"
-#include "sweep/ResultsFormat.h"
+#include "sweep/ResultsFile.h"
 #include "sweep/SweepGrid.h"
 
 #include <array>

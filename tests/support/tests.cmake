@@ -1,14 +1,14 @@
-koru_add_test(support_verinfo_tests
+koru_add_test(test_support_verinfo
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/VerInfoTest.cpp
   LIBS koru_core)
 # The tests read the version block of the program's own executable.
-add_dependencies(support_verinfo_tests koru-sweep)
+add_dependencies(test_support_verinfo koru-sweep)
 
 if(KORU_BUILD_GUI)
-  koru_add_test(support_settings_tests QT
+  koru_add_test(test_support_settings QT
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/RegistryIniTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MakerInfoTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/EngineRegistryTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FormPlacementTest.cpp
     LIBS koru_widgets)
   # Engine creation is tested against the simulated engine served from its shared library.
-  add_dependencies(support_settings_tests koru_sim_engine)
+  add_dependencies(test_support_settings koru_sim_engine)
 endif()

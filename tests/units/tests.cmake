@@ -4,7 +4,7 @@ file(READ ${KORU_TEST_DATA_DIR}/units.tsv KORU_UNITS_TSV)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KORU_TEST_DATA_DIR}/units.tsv)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/UnitsGolden.h.in ${CMAKE_CURRENT_BINARY_DIR}/golden/UnitsGolden.h @ONLY)
 
-koru_add_test(units_test
+koru_add_test(test_units
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/TxConvTest.cpp ${CMAKE_CURRENT_LIST_DIR}/UnitsListingTest.cpp
   LIBS koru_core)
-target_include_directories(units_test PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/golden)
+target_include_directories(test_units PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/golden)

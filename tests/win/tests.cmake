@@ -3,7 +3,7 @@
 set(KORU_REFERENCE_RESULTS "" CACHE FILEPATH
   "Results file of the Linux build's koru-sweep for the sweep that the Windows tests run")
 
-koru_add_test(win_platform_tests
+koru_add_test(test_win_platform
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/RegistryTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VerInfoWinTest.cpp
@@ -12,7 +12,7 @@ koru_add_test(win_platform_tests
   LIBS koru_core
   # The engine's class registration and the registry keys are the prefix's, shared by all.
   RESOURCE_LOCK koru_win_registry)
-add_dependencies(win_platform_tests koru-sweep koru_sim_engine)
-target_compile_definitions(win_platform_tests PRIVATE $<$<CONFIG:Debug>:KORU_DEBUG_BUILD>
+add_dependencies(test_win_platform koru-sweep koru_sim_engine)
+target_compile_definitions(test_win_platform PRIVATE $<$<CONFIG:Debug>:KORU_DEBUG_BUILD>
   KORU_REFERENCE_RESULTS="${KORU_REFERENCE_RESULTS}"
   KORU_SIM_CLSID="${KORU_SIM_CLSID}" KORU_SIM_CLSID_W=L"${KORU_SIM_CLSID}")

@@ -1,6 +1,6 @@
 #include "Plan.h"
 
-#include "sweep/ResultsFormat.h"
+#include "results/ResultsFormat.h"
 
 #include <charconv>
 #include <cstdio>
