@@ -1,5 +1,6 @@
 // Parallel runs, slices and continued files against the file of one serial run of the same grid,
 // with the built-in engine and with the test engine library.
+#include "FileBytes.h"
 #include "TempDir.h"
 #include "engine/ComCreate.h"
 #include "sweep/ResumeCheck.h"
@@ -36,19 +37,6 @@ public:
     void ProcessMessages() override {}
     std::string Status;
 };
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The first `lines` lines of a file's text.
 std::string FirstLines(const std::string& text, std::size_t lines)

@@ -1,6 +1,6 @@
 // koru-sweep's --jobs, --shard, --resume, --dry-run and signals, each against the file of a plain
 // serial run of the same grid.
-#include "TempDir.h"
+#include "KoruSweepProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +16,6 @@
 #include <thread>
 
 namespace {
-
-struct TResult {
-    int Exit;
-    std::string Out, Err;
-};
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spit(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // Equal texts; else where they part, without printing files of thousands of lines.
 testing::AssertionResult Same(const std::string& got, const std::string& want)
@@ -66,16 +48,8 @@ const std::string TestEngine = "--engine '" KORU_LIB_DIR "/libkoru_test_engine.s
 struct KoruSweepParallel : testing::Test {
     TTempDir Dir;
 
-    std::string Command(const std::string& env, const std::string& args) const
-    {
-        return "cd '" + Dir.Path().string() + "' && " + env + " XDG_CONFIG_HOME='" + (Dir / "config") + "' exec '" KORU_BIN_DIR
-               "/koru-sweep' " + args + " >out.txt 2>err.txt";
-    }
-    TResult Run(const std::string& args, const std::string& env = "")
-    {
-        const int status = std::system(Command(env, args).c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(Dir / "out.txt"), Slurp(Dir / "err.txt")};
-    }
+    std::string Command(const std::string& env, const std::string& args) const { return KoruSweepCommand(Dir, env, args); }
+    TResult Run(const std::string& args, const std::string& env = "") { return RunKoruSweep(Dir, env, args); }
     // The file of a plain run, the reference of every other mode.
     std::string Serial(const std::string& args)
     {

@@ -1,6 +1,5 @@
 // koru-sweep as a user runs it: arguments, files and exit codes.
-#include "TempDir.h"
-#include "units/UnitsListing.h"
+#include "KoruSweepProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -13,32 +12,12 @@
 
 namespace {
 
-struct TResult {
-    int Exit;
-    std::string Out, Err;
-};
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct KoruSweep : testing::Test {
     TTempDir Dir;
 
     TResult Run(const std::string& args) { return Run("", args); }
     // env: assignments put before the command, "NAME=value NAME2=value".
-    TResult Run(const std::string& env, const std::string& args)
-    {
-        const std::string command = "cd '" + Dir.Path().string() + "' && " + env + " XDG_CONFIG_HOME='" +
-                                    (Dir / "config") + "' '" KORU_BIN_DIR "/koru-sweep' " + args +
-                                    " >out.txt 2>err.txt";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(Dir / "out.txt"), Slurp(Dir / "err.txt")};
-    }
+    TResult Run(const std::string& env, const std::string& args) { return RunKoruSweep(Dir, env, args); }
     std::vector<std::string> Lines(const std::string& file)
     {
         std::vector<std::string> lines;
