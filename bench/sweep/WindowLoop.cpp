@@ -38,12 +38,7 @@ bool SameFiles(const QString& first, const QString& second)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir config(QDir::tempPath() + "/koru-bench-config-XXXXXX");
-    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
-    QTemporaryDir runtime(QDir::tempPath() + "/koru-bench-runtime-XXXXXX");
-    setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
+    const TBenchEnvironment environment;
     QApplication app(argc, argv);
     RegisterSimEngine(); // as the program does at start-up
 

@@ -1,3 +1,4 @@
+#include "RatedCoil.h"
 #include "engine/sim/CoilRating.h"
 #include "engine/sim/Psychro.h"
 
@@ -18,20 +19,6 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 const TCoilSpec& DefaultCoil()
 {
     return CoilCatalogue().front();
-}
-
-std::string Describe(const TCoilSpec& coil, const TCoilInputs& in)
-{
-    std::ostringstream s;
-    s << coil.Name << " Vfi " << in.Vfi << " DBi " << in.DBi << " WBi " << in.WBi << " te " << in.te;
-    return s.str();
-}
-
-TCoilResults Rated(const TCoilSpec& coil, const TCoilInputs& in)
-{
-    TCoilResults out{};
-    EXPECT_EQ(RateCoil(coil, in, out), 0) << Describe(coil, in);
-    return out;
 }
 
 // Entering states from dry to saturated, hot to near freezing.

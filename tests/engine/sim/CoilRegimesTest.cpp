@@ -1,6 +1,7 @@
 // The three regimes of the coil (wholly dry, partly wet, wholly wet): where they meet, how they
 // compare with a numerical integration of the coil, and what the earlier dry-or-wet model gave.
 #include "CoilOracle.h"
+#include "RatedCoil.h"
 #include "engine/sim/CoilRating.h"
 #include "engine/sim/Psychro.h"
 
@@ -15,20 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string Describe(const TCoilSpec& coil, const TCoilInputs& in)
-{
-    std::ostringstream s;
-    s << coil.Name << " Vfi " << in.Vfi << " DBi " << in.DBi << " WBi " << in.WBi << " te " << in.te;
-    return s.str();
-}
-
-TCoilResults Rated(const TCoilSpec& coil, const TCoilInputs& in)
-{
-    TCoilResults out{};
-    EXPECT_EQ(RateCoil(coil, in, out), 0) << Describe(coil, in);
-    return out;
-}
 
 enum TRegime { rgDry, rgPartlyWet, rgWet };
 
