@@ -1,9 +1,14 @@
-koru_add_test(test_sweep SOURCES
+set(_sweep_tests
   ${CMAKE_CURRENT_LIST_DIR}/LoopVariablesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepRunTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SweepGridTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ParallelSweepTest.cpp
-  LIBS koru_core)
+  ${CMAKE_CURRENT_LIST_DIR}/SweepGridTest.cpp)
+if(NOT WIN32)
+  # It drives the test engine library, which is built for Linux only, and its workers make no COM
+  # apartment; on Windows the parallel run is exercised by koru-sweep.exe's comparison sweep
+  # (scripts/windows.sh), which uses every processor by default.
+  list(APPEND _sweep_tests ${CMAKE_CURRENT_LIST_DIR}/ParallelSweepTest.cpp)
+endif()
+koru_add_test(test_sweep SOURCES ${_sweep_tests} LIBS koru_core)
 if(TARGET koru_test_engine)
   add_dependencies(test_sweep koru_test_engine)
 endif()
