@@ -1,6 +1,7 @@
 #include "engine/sim/CoilRating.h"
 
 #include "engine/sim/Psychro.h"
+#include "engine/sim/Solve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,14 +11,27 @@ namespace {
 using namespace Psychro::Raw;
 constexpr double P = Psychro::StandardPressure;
 
-// Slope of the saturated-air enthalpy between the suction temperature and the surface: it turns
-// the refrigerant-side resistance, a temperature difference, into an enthalpy difference.
-double SatSlope(double te, double hte, double ts, double hs)
+// Saturated air at a surface temperature: humidity ratio and enthalpy with their slopes.
+struct TSatState {
+    double T, W, H, WSlope, HSlope;
+};
+
+TSatState Saturated(double t)
 {
-    if (ts - te > 1e-6)
-        return (hs - hte) / (ts - te);
-    return 1.006 + 1.86 * SatHumRatio(te, P) + SatHumRatioSlope(te, P) * (2501.0 + 1.86 * te);
+    const auto ws = SatHumRatioAndSlope(t, P);
+    return {t, ws.Value, Enthalpy(t, ws.Value), ws.Slope, 1.006 + 1.86 * ws.Value + ws.Slope * (2501.0 + 1.86 * t)};
 }
+
+// Slope of the chord between two saturated states; their mean slope where they nearly coincide.
+double Chord(double a, double b, double slopeA, double slopeB, double ta, double tb)
+{
+    return std::abs(ta - tb) > 1e-6 ? (a - b) / (ta - tb) : 0.5 * (slopeA + slopeB);
+}
+
+// The wet surface is cut into this many sections, over each of which the saturation curve is taken
+// as its chord. One section (Braun's single straight line) strays up to 2 % from the integration
+// where the surface spans a wide range of temperatures; the error falls with the square of the count.
+constexpr int WetSections = 4;
 
 bool Finite(const TCoilInputs& in)
 {
@@ -30,11 +44,6 @@ bool Usable(const TCoilSpec& coil)
     return positive(coil.FaceArea) && positive(coil.UAAir) && positive(coil.VfRef) && positive(coil.UARef);
 }
 
-bool InRange(double t)
-{
-    return t >= CoilMinTemperature && t <= CoilMaxTemperature;
-}
-
 int Check(const TCoilSpec& coil, const TCoilInputs& in)
 {
     if (!Usable(coil))
@@ -43,12 +52,16 @@ int Check(const TCoilSpec& coil, const TCoilInputs& in)
         return ceNotFinite;
     if (!(in.Vfi >= CoilMinFaceVelocity && in.Vfi <= CoilMaxFaceVelocity))
         return ceFaceVelocity;
-    if (!InRange(in.DBi) || !InRange(in.WBi) || !InRange(in.te))
+    if (!(in.DBi >= CoilMinDryBulb && in.DBi <= CoilMaxDryBulb))
         return ceTemperature;
     if (in.WBi > in.DBi)
         return ceWetBulbAboveDry;
+    if (in.WBi > CoilMaxWetBulb)
+        return ceWetBulbTooHigh;
     if (in.te >= in.DBi)
         return ceNothingToCool;
+    if (!(in.te >= CoilMinSuction && in.te <= CoilMaxSuction))
+        return ceSuction;
     return ceNone;
 }
 
@@ -83,19 +96,25 @@ const TCoilSpec* FindCoil(std::string_view name)
 
 std::string_view CoilErrorText(int code)
 {
-    static_assert(CoilMinFaceVelocity == 0.05 && CoilMaxFaceVelocity == 20.0 && CoilMinTemperature == -60.0 &&
-                      CoilMaxTemperature == 90.0,
-                  "the texts below quote the rated range");
+    static_assert(CoilMinFaceVelocity == 0.5 && CoilMaxFaceVelocity == 5.0 && CoilMinDryBulb == 5.0 &&
+                      CoilMaxDryBulb == 45.0 && CoilMaxWetBulb == 32.0 && CoilMinSuction == -15.0 &&
+                      CoilMaxSuction == 20.0,
+                  "the texts below quote the validated range");
     switch (code) {
     case ceNone: return "The coil was rated.";
     case ceBadCoil: return "The coil model's face area and conductances must be above 0.";
     case ceNotFinite: return "An input is not a finite number.";
-    case ceFaceVelocity: return "The face velocity must lie between 0.05 m/s and 20 m/s.";
-    case ceTemperature: return "The temperatures must lie between -60 °C and 90 °C.";
+    case ceFaceVelocity: return "The face velocity must lie between 0.5 m/s and 5 m/s, where the model is validated.";
+    case ceTemperature: return "The entering dry bulb must lie between 5 °C and 45 °C, where the model is validated.";
     case ceWetBulbAboveDry: return "The entering wet bulb is above the entering dry bulb.";
     case ceWetBulbTooLow: return "The entering wet bulb is below that of perfectly dry air.";
     case ceNothingToCool: return "The suction temperature is not below the entering dry bulb: there is nothing to cool.";
     case ceNumeric: return "The rating gave no finite result.";
+    case ceSuction: return "The suction temperature must lie between -15 °C and 20 °C, where the model is validated.";
+    case ceWetBulbTooHigh: return "The entering wet bulb must not be above 32 °C, where the model is validated.";
+    case ceFrost:
+        return "Part of the wet surface would be below 0 °C: frost would form, and the model leaves out its growth "
+               "(the added resistance and the blocked fins), so the point is not rated.";
     default: return "Unknown coil rating error.";
     }
 }
@@ -154,43 +173,84 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
     double t2 = dryShare == 1.0 ? t2Dry : te + (t1 - te) * std::exp(-ntuDry * dryShare);
     double w2 = w1;
     if (dryShare < 1.0) {
-        // Wet part (Braun): enthalpy drives the heat flow, against the saturated state at the
-        // suction temperature. The saturation slope depends on the surface temperature that it
-        // yields, so it is refined until it settles.
+        // Wet part (after Braun, Klein & Mitchell), with a Lewis number of 1: enthalpy drives the
+        // heat flow to the wet surface, which passes it to the refrigerant, so the surface at
+        // temperature s sits under air of enthalpy hsat(s) + r (s - te), r = UAr cp / UAa, and the
+        // surface it takes to cool the air follows as an integral over s of
+        // (hsat'(s) + r) / (r (s - te)) ds, which must equal the air side's NTU over the wet part.
+        // Braun takes hsat as one straight line; here it is a chord over each of a few sections
+        // equally spaced in ln(s - te), so that each section is exact for its line and the whole
+        // follows the curve. Air temperature and humidity relax towards the surface state at the
+        // same rate, and against a surface whose s - te decays exponentially within a section both
+        // integrate in closed form.
         const double tx = t2;
         const double hx = Enthalpy(tx, w1);
-        const double hte = SatEnthalpy(te, P);
-        const double epsAir = -std::expm1(-ntuAir * wetShare);
-        const double t0 = te + 0.5 * std::max(in.WBi - te, 0.0);
-        double slope = SatSlope(te, hte, t0, SatEnthalpy(t0, P));
-        double dh = 0.0, ts = t0;
-        for (int i = 0; i < 20; ++i) {
-            const double uaWet = wetShare / (cp / uaAir + slope / uaRef); // kg/s
-            dh = (hx - hte) * -std::expm1(-uaWet / ma);
-            // Effective surface: the saturated state towards which the air side alone, at its own
-            // effectiveness, takes the air from hx to hx - dh.
-            const double hs = hx - dh / epsAir;
-            ts = SatTemperature(hs, P, te, t1, ts);
-            const double next = SatSlope(te, hte, ts, hs);
-            const bool settled = std::abs(next - slope) <= 1e-8 * slope;
-            slope = next;
-            if (settled)
+        const double r = uaRef * cp / uaAir;
+        const double ntuWet = ntuAir * wetShare;
+        // Surface at the wet inlet: the dew point where a dry part comes first (it ends there),
+        // else where the surface balances the entering air.
+        double sx;
+        if (dryShare > 0.0)
+            sx = DewPoint(w1, P);
+        else
+            sx = SolveIncreasing(
+                [hx, r, te](double s) {
+                    const TSatState a = Saturated(s);
+                    return TValueSlope{a.H + r * (s - te) - hx, a.HSlope + r};
+                },
+                te, t1, te + 0.5 * std::max(in.WBi - te, 0.0), 1e-7);
+        TSatState node[WetSections + 1];
+        node[0] = Saturated(sx);
+        const double ux = std::log(sx - te);
+        // The air's specific heat falls as it dries, and with it the enthalpy the air side moves
+        // per kelvin: each section takes it at the air's mean humidity there, the outlet's from the
+        // previous pass.
+        double wAir[WetSections + 1];
+        std::fill(std::begin(wAir), std::end(wAir), w1);
+        // The span of ln(s - te) over the wet part, from a single line at the inlet slope to start
+        // with, then by Newton's method on the sections' NTU, whose derivative in the span is the
+        // integrand at the outlet.
+        double span = ntuWet * r / (node[0].HSlope + r);
+        double y = 0.0, w = w1;
+        for (int k = 0; k < 30; ++k) {
+            double ntu = 0.0; // in units of the entering air's specific heat
+            double cpOut = cp;
+            y = tx - te;
+            w = w1;
+            for (int j = 0; j < WetSections; ++j) {
+                node[j + 1] = Saturated(te + std::exp(ux - span * (j + 1) / WetSections));
+                const TSatState& a = node[j];
+                const TSatState& b = node[j + 1];
+                const double cpj = 1.006 + 0.93 * (std::min(w, w1) + wAir[j + 1]);
+                const double rj = r * cpj / cp;
+                cpOut = cpj;
+                const double slope = Chord(a.H, b.H, a.HSlope, b.HSlope, a.T, b.T);
+                const double lambda = rj / (slope + rj); // rate of ln(s - te) against the air's NTU
+                const double from = a.T - te, to = b.T - te;
+                const double tau = std::log(from / to) / lambda;
+                ntu += tau * cpj / cp;
+                // Air temperature and humidity against a surface whose s - te decays as e^(-lambda tau).
+                const double decay = std::exp(-tau);
+                const double pull = (to - from * decay) / (1.0 - lambda);
+                const double ws = Chord(a.W, b.W, a.WSlope, b.WSlope, a.T, b.T);
+                const double w0 = a.W - ws * from;
+                y = y * decay + pull;
+                w = w0 + (w - w0) * decay + ws * pull;
+                wAir[j + 1] = std::min(w, w1);
+            }
+            const double step = (ntuWet - ntu) / (node[WetSections].HSlope / r + cpOut / cp);
+            if (!(std::abs(step) > 1e-8 * (1.0 + span)))
                 break;
+            span += step;
         }
-        // Leaving air on the straight line from the boundary state towards the effective surface
-        // state, at the enthalpy the wet part leaves: h along the line is quadratic in its fraction f.
-        const double h2 = hx - dh;
-        const double wsSurface = SatHumRatio(ts, P);
-        const double dt = ts - tx, dw = wsSurface - w1;
-        const double a = 1.86 * dt * dw;
-        const double b = 1.006 * dt + 2501.0 * dw + 1.86 * (tx * dw + w1 * dt);
-        const double f = std::clamp(2.0 * dh / (-b + std::sqrt(std::max(b * b - 4.0 * a * dh, 0.0))), 0.0, 1.0);
-        t2 = tx + f * dt;
-        w2 = std::min(w1 + f * dw, w1);
-        // Near saturation the straight line can cut above the saturation curve: that water leaves
-        // as condensate, and the air leaves saturated at the same enthalpy.
+        if (node[WetSections].T < 0.0)
+            return Fail(ceFrost, in, out);
+        t2 = te + y;
+        w2 = std::min(w, w1);
+        // Near saturation the air can be driven above the saturation curve: that water leaves as
+        // condensate, and the air leaves saturated at the same enthalpy.
         if (w2 > SatHumRatio(t2, P)) {
-            t2 = SatTemperature(h2, P, te, t1, t2);
+            t2 = SatTemperature(Enthalpy(t2, w2), P, te, t1, t2);
             w2 = std::min(SatHumRatio(t2, P), w1);
         }
     }

@@ -42,24 +42,32 @@ struct TCoilResults {
     double DryFraction; // share of the surface that stays dry: 1 dry, 0 wholly wet, between partly wet
 };
 
-// Codes that RateCoil returns; 0 is success.
+// Codes that RateCoil returns; 0 is success. New codes go at the end: the engine reports them as
+// its CalcError.
 enum TCoilError : int {
     ceNone = 0,
     ceBadCoil,          // the model's data are not usable
     ceNotFinite,        // an input is NaN or infinite
-    ceFaceVelocity,     // not above 0, or outside the rated range
-    ceTemperature,      // a temperature outside the rated range
+    ceFaceVelocity,     // outside the validated range
+    ceTemperature,      // entering dry bulb outside the validated range
     ceWetBulbAboveDry,  // wet bulb above dry bulb
     ceWetBulbTooLow,    // wet bulb below that of perfectly dry air
     ceNothingToCool,    // suction not below the entering dry bulb
     ceNumeric,          // the calculation gave no finite result
+    ceSuction,          // suction temperature outside the validated range
+    ceWetBulbTooHigh,   // entering wet bulb above the validated range
+    ceFrost,            // part of the wet surface below 0 °C: frost, which the model leaves out
 };
 
-// Range of inputs the model is meant for; outside it RateCoil reports an error.
-constexpr double CoilMinFaceVelocity = 0.05; // m/s
-constexpr double CoilMaxFaceVelocity = 20.0; // m/s
-constexpr double CoilMinTemperature = -60.0; // °C
-constexpr double CoilMaxTemperature = 90.0;  // °C
+// The range in which the model has been checked against a numerical integration of the coil
+// (docs/engine.md); RateCoil refuses points outside it rather than rate them unchecked.
+constexpr double CoilMinFaceVelocity = 0.5; // m/s
+constexpr double CoilMaxFaceVelocity = 5.0; // m/s
+constexpr double CoilMinDryBulb = 5.0;      // °C, entering
+constexpr double CoilMaxDryBulb = 45.0;     // °C, entering
+constexpr double CoilMaxWetBulb = 32.0;     // °C, entering
+constexpr double CoilMinSuction = -15.0;    // °C
+constexpr double CoilMaxSuction = 20.0;     // °C
 
 // A sentence that explains a code of RateCoil.
 std::string_view CoilErrorText(int code);

@@ -133,6 +133,13 @@ double SatHumRatioSlope(double t, double p)
     return MolarRatio * p * pws * ln.Slope / ((p - pws) * (p - pws));
 }
 
+TSatHumRatio SatHumRatioAndSlope(double t, double p)
+{
+    const TLnPws ln = LnSatPressure(t);
+    const double pws = std::exp(ln.Value);
+    return {MolarRatio * pws / (p - pws), MolarRatio * p * pws * ln.Slope / ((p - pws) * (p - pws))};
+}
+
 double HumRatio(double tdb, double twb, double p)
 {
     return HumRatioAndSlope(tdb, twb, p).Value;

@@ -55,6 +55,11 @@ namespace Raw {
 double SatPressure(double t);
 double SatHumRatio(double t, double p);
 double SatHumRatioSlope(double t, double p); // dWs/dt, per K
+// Both at once, for the price of one saturation pressure.
+struct TSatHumRatio {
+    double Value, Slope;
+};
+TSatHumRatio SatHumRatioAndSlope(double t, double p);
 double HumRatio(double tdb, double twb, double p);
 double DewPoint(double w, double p);
 // Root searched between lo and tdb (°C), both within the correlations' range.

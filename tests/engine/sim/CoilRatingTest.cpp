@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -65,7 +66,10 @@ TEST(CoilRating, ResultsObeyThePhysicsOverAGrid)
                     const TCoilInputs in{vf, e.DBi, e.WBi, te};
                     const std::string where = Describe(coil, in);
                     TCoilResults r{};
-                    ASSERT_EQ(RateCoil(coil, in, r), 0) << where;
+                    const int code = RateCoil(coil, in, r);
+                    if (code == ceFrost && te < 0.0)
+                        continue;
+                    ASSERT_EQ(code, 0) << where;
                     EXPECT_GE(r.Qs, 0.0) << where;
                     EXPECT_LE(r.Qs, r.Qt) << where;
                     EXPECT_LE(r.WBo, r.DBo) << where;
@@ -88,23 +92,23 @@ TEST(CoilRating, CapacityRisesWithVelocityAndWetBulbAndFallsWithSuction)
 {
     for (const TCoilSpec& coil : CoilCatalogue()) {
         for (const TEntering e : {TEntering{27.0, 19.0}, TEntering{35.0, 20.0}, TEntering{20.0, 12.0}}) {
-            for (const double te : {-5.0, 5.0, 12.0}) {
+            for (const double te : {1.0, 5.0, 12.0}) {
                 double previous = 0.0;
-                for (double vf = 0.25; vf <= 6.0; vf += 0.25) {
+                for (double vf = 0.5; vf <= 5.0; vf += 0.25) {
                     const double qt = Rated(coil, {vf, e.DBi, e.WBi, te}).Qt;
                     EXPECT_GT(qt, previous) << Describe(coil, {vf, e.DBi, e.WBi, te});
                     previous = qt;
                 }
                 previous = 0.0;
                 // From nearly dry air, where the coil runs dry, to saturated air.
-                for (double wb = e.DBi - 12.0; wb <= e.DBi; wb += 0.5) {
+                for (double wb = e.DBi - 12.0; wb <= std::min(e.DBi, CoilMaxWetBulb); wb += 0.5) {
                     const double qt = Rated(coil, {2.5, e.DBi, wb, te}).Qt;
                     EXPECT_GT(qt, previous) << Describe(coil, {2.5, e.DBi, wb, te});
                     previous = qt;
                 }
             }
             double previous = Inf;
-            for (double te = -20.0; te < e.DBi; te += 0.5) {
+            for (double te = 0.0; te < std::min(e.DBi, CoilMaxSuction); te += 0.5) {
                 const double qt = Rated(coil, {2.5, e.DBi, e.WBi, te}).Qt;
                 EXPECT_LT(qt, previous) << Describe(coil, {2.5, e.DBi, e.WBi, te});
                 previous = qt;
@@ -171,6 +175,15 @@ TEST(CoilRating, InputsWithoutPhysicalMeaningFailWithFiniteOutputs)
         {"no air flow", {0.0, 27.0, 19.0, 5.0}, ceFaceVelocity},
         {"air flowing backwards", {-1.0, 27.0, 19.0, 5.0}, ceFaceVelocity},
         {"absurd face velocity", {1000.0, 27.0, 19.0, 5.0}, ceFaceVelocity},
+        {"face velocity below the validated range", {0.49, 27.0, 19.0, 5.0}, ceFaceVelocity},
+        {"face velocity above the validated range", {5.01, 27.0, 19.0, 5.0}, ceFaceVelocity},
+        {"entering dry bulb above the validated range", {2.5, 45.5, 25.0, 5.0}, ceTemperature},
+        {"entering dry bulb below the validated range", {2.5, 4.5, 3.0, -5.0}, ceTemperature},
+        {"entering wet bulb above the validated range", {2.5, 40.0, 32.5, 5.0}, ceWetBulbTooHigh},
+        {"suction below the validated range", {2.5, 27.0, 19.0, -15.5}, ceSuction},
+        {"suction above the validated range", {2.5, 35.0, 19.0, 20.5}, ceSuction},
+        // Dew point 10.2 °C; the surface at the air outlet sits near -3 °C: frost.
+        {"a wet surface below 0 °C", {2.5, 20.0, 15.0, -10.0}, ceFrost},
         {"face velocity not a number", {NaN, 27.0, 19.0, 5.0}, ceNotFinite},
         {"infinite dry bulb", {2.5, Inf, 19.0, 5.0}, ceNotFinite},
         {"suction not a number", {2.5, 27.0, 19.0, NaN}, ceNotFinite},
@@ -178,7 +191,7 @@ TEST(CoilRating, InputsWithoutPhysicalMeaningFailWithFiniteOutputs)
         {"suction at the entering dry bulb", {2.5, 27.0, 19.0, 27.0}, ceNothingToCool},
         {"suction above the entering dry bulb", {2.5, 20.0, 15.0, 25.0}, ceNothingToCool},
         {"absurd dry bulb", {2.5, 1e6, 19.0, 5.0}, ceTemperature},
-        {"suction below absolute zero", {2.5, 27.0, 19.0, -300.0}, ceTemperature},
+        {"suction below absolute zero", {2.5, 27.0, 19.0, -300.0}, ceSuction},
         {"wet bulb below that of dry air", {2.5, 40.0, 5.0, 0.0}, ceWetBulbTooLow},
     };
     for (const Case& c : cases) {
@@ -193,6 +206,21 @@ TEST(CoilRating, InputsWithoutPhysicalMeaningFailWithFiniteOutputs)
         EXPECT_EQ(r.WBo, std::isfinite(c.in.WBi) ? c.in.WBi : 0.0);
         EXPECT_FALSE(r.Wet);
     }
+}
+
+TEST(CoilRating, TheValidatedRangeIncludesItsEdges)
+{
+    // 40/16 °C is very dry air (frost point near -21 °C), so even a -15 °C suction leaves the
+    // surface dry.
+    for (const TCoilInputs in : {TCoilInputs{0.5, 27.0, 19.0, 5.0}, TCoilInputs{5.0, 27.0, 19.0, 5.0},
+                                 TCoilInputs{2.5, 5.0, 3.0, 0.0}, TCoilInputs{2.5, 45.0, 32.0, 5.0},
+                                 TCoilInputs{2.5, 40.0, 16.0, -15.0}, TCoilInputs{2.5, 35.0, 19.0, 20.0}}) {
+        TCoilResults r{};
+        EXPECT_EQ(RateCoil(DefaultCoil(), in, r), 0) << Describe(DefaultCoil(), in);
+    }
+    TCoilResults r{};
+    ASSERT_EQ(RateCoil(DefaultCoil(), {2.5, 40.0, 16.0, -15.0}, r), 0);
+    EXPECT_FALSE(r.Wet);
 }
 
 TEST(CoilRating, UnusableCoilDataFail)

@@ -24,44 +24,9 @@ TRegime Regime(const TCoilResults& r)
     return r.DryFraction >= 1.0 ? rgDry : r.DryFraction <= 0.0 ? rgWet : rgPartlyWet;
 }
 
-struct TEntering {
-    double DBi, WBi;
-};
-
-// Comfort and process cooling: suction 5 to 20 °C, entering air up to 45 °C and 27 °C wet bulb.
-// Each of the three regimes occurs for every model.
-const double GridVelocities[] = {0.5, 1.5, 2.5, 3.5, 5.0};
-const TEntering GridEntering[] = {{12.0, 10.0}, {20.0, 19.0}, {20.0, 14.0}, {20.0, 9.0},  {24.0, 17.0},
-                                  {27.0, 19.0}, {27.0, 24.0}, {27.0, 15.0}, {30.0, 22.0}, {33.0, 19.0},
-                                  {35.0, 17.0}, {40.0, 22.0}, {45.0, 20.0}, {45.0, 25.0}};
-const double GridSuctions[] = {5.0, 10.0, 15.0, 20.0};
-
-// Beyond it: cold suction under hot, humid or saturated air, where the surface temperatures along
-// the wet part spread widest.
-const TEntering WideEntering[] = {{5.0, 3.0},   {12.0, 6.0},  {27.0, 27.0}, {35.0, 24.0},
-                                  {35.0, 28.0}, {45.0, 32.0}, {32.0, 20.0}, {30.0, 22.0}};
-const double WideSuctions[] = {-15.0, -5.0, 0.0, 5.0, 10.0};
-
-void ForGrid(const TEntering* entering, std::size_t count, const double* suctions, std::size_t suctionCount,
-             const std::function<void(const TCoilSpec&, const TCoilInputs&)>& visit)
-{
-    for (const TCoilSpec& coil : CoilCatalogue())
-        for (const double vf : GridVelocities)
-            for (std::size_t e = 0; e < count; ++e)
-                for (std::size_t s = 0; s < suctionCount; ++s)
-                    if (suctions[s] < entering[e].DBi)
-                        visit(coil, {vf, entering[e].DBi, entering[e].WBi, suctions[s]});
-}
-
-void ForRatedGrid(const std::function<void(const TCoilSpec&, const TCoilInputs&)>& visit)
-{
-    ForGrid(GridEntering, std::size(GridEntering), GridSuctions, std::size(GridSuctions), visit);
-}
-
-void ForWideGrid(const std::function<void(const TCoilSpec&, const TCoilInputs&)>& visit)
-{
-    ForGrid(WideEntering, std::size(WideEntering), WideSuctions, std::size(WideSuctions), visit);
-}
+// The integration's coldest wet surface this close to 0 °C may fall either side of the engine's
+// frost limit: the two find the outlet surface by different means.
+constexpr double FrostMargin = 0.3;
 
 double Rel(double a, double b)
 {
@@ -99,12 +64,14 @@ TEST(CoilRegimes, NoStepWhereTheRegimeChanges)
         const char* what;
         double from, to, step;
         std::function<TCoilInputs(double)> at;
+        bool allRegimes = true; // else it crosses from partly wet into one of the others
     };
     const TSweep sweeps[] = {
         {"DBi at WBi 19", 19.0, 42.0, 0.01, [](double x) { return TCoilInputs{2.5, x, 19.0, 5.0}; }},
-        {"WBi at DBi 35", 15.0, 35.0, 0.01, [](double x) { return TCoilInputs{2.5, 35.0, x, 8.0}; }},
-        {"te at 30/21", -5.0, 25.0, 0.01, [](double x) { return TCoilInputs{2.5, 30.0, 21.0, x}; }},
-        {"Vf at 33/20", 0.2, 8.0, 0.01, [](double x) { return TCoilInputs{x, 33.0, 20.0, 8.0}; }},
+        {"WBi at DBi 35", 15.0, 32.0, 0.01, [](double x) { return TCoilInputs{2.5, 35.0, x, 8.0}; }},
+        {"te at 30/21", 0.0, 20.0, 0.01, [](double x) { return TCoilInputs{2.5, 30.0, 21.0, x}; }},
+        // The largest coils stay partly wet down to the lowest velocity.
+        {"Vf at 33/20", 0.5, 5.0, 0.01, [](double x) { return TCoilInputs{x, 33.0, 20.0, 8.0}; }, false},
     };
     const std::function<double(const TCoilResults&)> outputs[] = {
         [](const TCoilResults& r) { return r.Qt; }, [](const TCoilResults& r) { return r.Qs; },
@@ -122,7 +89,7 @@ TEST(CoilRegimes, NoStepWhereTheRegimeChanges)
                 seen[Regime(r.back())] = true;
             }
             // The sweep must cross from one regime through partly wet into the other.
-            EXPECT_TRUE(seen[rgDry] && seen[rgPartlyWet] && seen[rgWet]);
+            EXPECT_TRUE(seen[rgPartlyWet] && (s.allRegimes ? seen[rgDry] && seen[rgWet] : seen[rgDry] || seen[rgWet]));
             for (int k = 0; k < 4; ++k) {
                 int failures = 0;
                 for (std::size_t i = 1; i + 2 < r.size() && failures < 3; ++i) {
@@ -146,7 +113,7 @@ TEST(CoilRegimes, IntegrationConvergesAndTheClosedFormApproachesIt)
     // One point in each regime. Heun's method: each doubling of the segments should shrink the
     // integration's own change about fourfold, and the closed form's distance from it must shrink
     // to what is left of the model's own approximation (none for the dry coil, whose equations are
-    // exact).
+    // exact; a few parts in 10^5 for the wet part, once the integration's own error is below it).
     const TCoilSpec& coil = *FindCoil("KC-4R-1000");
     for (const TCoilInputs in : {TCoilInputs{2.5, 40.0, 19.0, 5.0}, TCoilInputs{2.5, 33.0, 19.0, 5.0},
                                  TCoilInputs{2.5, 27.0, 19.0, 5.0}}) {
@@ -164,7 +131,7 @@ TEST(CoilRegimes, IntegrationConvergesAndTheClosedFormApproachesIt)
             }
             previousChange = change;
             const double gap = std::abs(o[i].Qt - closed.Qt);
-            EXPECT_LE(gap, previousGap + 1e-9 * closed.Qt) << "doubling " << i;
+            EXPECT_LE(gap, previousGap + 1e-4 * closed.Qt) << "doubling " << i;
             previousGap = gap;
         }
         EXPECT_LT(Rel(o[o.size() - 2].Qt, finest.Qt), 2e-5);
@@ -173,53 +140,55 @@ TEST(CoilRegimes, IntegrationConvergesAndTheClosedFormApproachesIt)
             EXPECT_LT(Rel(closed.Qt, finest.Qt), 1e-9);
             EXPECT_NEAR(closed.DBo, finest.DBo, 1e-9);
         } else {
-            EXPECT_LT(Rel(closed.Qt, finest.Qt), 0.01);
+            EXPECT_LT(Rel(closed.Qt, finest.Qt), 0.001);
         }
     }
 }
 
-TEST(CoilRegimes, ClosedFormMatchesTheIntegrationOverTheRatedGrid)
+TEST(CoilRegimes, ClosedFormMatchesTheIntegrationOverTheValidatedRange)
 {
+    // Within 1 % in the capacities and 0.2 K in the leaving temperatures wherever the engine rates;
+    // where the integration's wet surface falls below 0 °C the engine refuses the point (frost).
     int seen[3] = {};
-    ForRatedGrid([&](const TCoilSpec& coil, const TCoilInputs& in) {
+    int frost = 0;
+    ForValidatedGrid(false, [&](const TCoilSpec& coil, const TCoilInputs& in) {
         const std::string where = Describe(coil, in);
-        const TCoilResults r = Rated(coil, in);
         const TOracleResults o = IntegrateCoil(coil, in, 200);
+        TCoilResults r{};
+        const int code = RateCoil(coil, in, r);
+        if (o.ColdestWetSurface < -FrostMargin) {
+            EXPECT_EQ(code, ceFrost) << where << ": wet surface at " << o.ColdestWetSurface << " °C";
+            ++frost;
+            return;
+        }
+        if (o.ColdestWetSurface < FrostMargin && code == ceFrost)
+            return;
+        ASSERT_EQ(code, 0) << where;
         ++seen[Regime(r)];
         EXPECT_LT(Rel(r.Qt, o.Qt), 0.01) << where << ": Qt " << r.Qt << " against " << o.Qt;
         EXPECT_LT(Rel(r.Qs, o.Qs), 0.01) << where << ": Qs " << r.Qs << " against " << o.Qs;
-        EXPECT_NEAR(r.DBo, o.DBo, 0.1) << where;
-        EXPECT_NEAR(r.WBo, o.WBo, 0.1) << where;
+        EXPECT_NEAR(r.DBo, o.DBo, 0.2) << where;
+        EXPECT_NEAR(r.WBo, o.WBo, 0.2) << where;
         // The integration finds the dry part segment by segment; its share is the closed form's to
         // within a segment or two, wherever the wet part's approximation puts the leaving state.
         EXPECT_NEAR(r.DryFraction, o.DryFraction, 0.011) << where;
     });
     for (const int n : seen)
-        EXPECT_GT(n, 50) << "the grid must cover every regime well";
+        EXPECT_GT(n, 150) << "the grid must cover every regime well";
+    EXPECT_GT(frost, 100);
 }
 
-TEST(CoilRegimes, ClosedFormStaysNearTheIntegrationBeyondTheRatedGrid)
+TEST(CoilRegimes, InvariantsHoldOverTheValidatedRange)
 {
-    // The wet part takes the saturation curve as a straight line from the suction temperature to
-    // its effective surface; over a wide spread of surface temperatures that line lies well above
-    // the curve, and the closed form overstates the wet coil's capacity by up to 2 %.
-    ForWideGrid([&](const TCoilSpec& coil, const TCoilInputs& in) {
+    ForValidatedGrid(false, [](const TCoilSpec& coil, const TCoilInputs& in) {
         const std::string where = Describe(coil, in);
-        const TCoilResults r = Rated(coil, in);
-        const TOracleResults o = IntegrateCoil(coil, in, 200);
-        EXPECT_LT(Rel(r.Qt, o.Qt), 0.02) << where;
-        EXPECT_LT(Rel(r.Qs, o.Qs), 0.02) << where;
-        EXPECT_NEAR(r.DBo, o.DBo, 0.6) << where;
-        EXPECT_NEAR(r.WBo, o.WBo, 0.6) << where;
-        EXPECT_NEAR(r.DryFraction, o.DryFraction, 0.011) << where;
-    });
-}
-
-TEST(CoilRegimes, InvariantsHoldOverTheGrids)
-{
-    const auto check = [](const TCoilSpec& coil, const TCoilInputs& in) {
-        const std::string where = Describe(coil, in);
-        const TCoilResults r = Rated(coil, in);
+        TCoilResults r{};
+        const int code = RateCoil(coil, in, r);
+        if (code == ceFrost) {
+            EXPECT_LT(in.te, 0.0) << where << ": frost on a surface above 0 °C";
+            return;
+        }
+        ASSERT_EQ(code, 0) << where;
         const double w1 = Psychro::HumRatio(in.DBi, in.WBi);
         const double w2 = Psychro::HumRatio(r.DBo, r.WBo);
         const double dh = Psychro::Enthalpy(in.DBi, w1) - Psychro::Enthalpy(r.DBo, w2);
@@ -237,9 +206,7 @@ TEST(CoilRegimes, InvariantsHoldOverTheGrids)
         EXPECT_LE(r.DBo, in.DBi) << where;
         EXPECT_LE(r.WBo, r.DBo) << where;
         EXPECT_LE(w2, Psychro::SatHumRatio(r.DBo) * (1.0 + 1e-9)) << where << ": above saturation";
-    };
-    ForRatedGrid(check);
-    ForWideGrid(check);
+    });
 }
 
 TEST(CoilRegimes, TrendsHoldAcrossTheRegimes)
@@ -249,19 +216,19 @@ TEST(CoilRegimes, TrendsHoldAcrossTheRegimes)
     for (const TCoilSpec& coil : CoilCatalogue()) {
         SCOPED_TRACE(coil.Name);
         double previous = 0.0;
-        for (double vf = 0.2; vf <= 8.0; vf += 0.1) {
+        for (double vf = 0.5; vf <= 5.0; vf += 0.1) {
             const double qt = Rated(coil, {vf, 33.0, 20.0, 8.0}).Qt;
             EXPECT_GT(qt, previous) << "Vf " << vf;
             previous = qt;
         }
         previous = 0.0;
-        for (double wb = 15.0; wb <= 35.0; wb += 0.1) {
+        for (double wb = 15.0; wb <= 32.0; wb += 0.1) {
             const double qt = Rated(coil, {2.5, 35.0, wb, 8.0}).Qt;
             EXPECT_GT(qt, previous) << "WBi " << wb;
             previous = qt;
         }
         previous = 1e9;
-        for (double te = -5.0; te <= 25.0; te += 0.1) {
+        for (double te = 0.0; te <= 20.0; te += 0.1) {
             const double qt = Rated(coil, {2.5, 30.0, 21.0, te}).Qt;
             EXPECT_LT(qt, previous) << "te " << te;
             previous = qt;
@@ -275,12 +242,16 @@ TEST(CoilRegimes, TrendsHoldAcrossTheRegimes)
     }
 }
 
-TEST(CoilRegimes, WhollyDryAndWetPointsKeepTheirEarlierResults)
+TEST(CoilRegimes, WhollyDryPointsKeepTheirEarlierResults)
 {
-    // Ratings the earlier model gave; the partly wet regime is new, the other two must not move.
+    // Ratings the earlier model gave. The dry equations are exact and must not move. Wet points
+    // moved when the wet part began to follow the saturation curve, by no more than the earlier
+    // model's own distance from the integration (2 % and 0.6 K); those with a wet surface below
+    // 0 °C are now refused.
     std::ifstream file(KORU_TEST_DATA_DIR "/coil-ratings-dry-or-wet.csv");
     ASSERT_TRUE(file) << "no " KORU_TEST_DATA_DIR "/coil-ratings-dry-or-wet.csv";
     int compared[3] = {};
+    int refused = 0;
     std::string line;
     while (std::getline(file, line)) {
         if (line.empty() || line[0] == '#')
@@ -295,21 +266,30 @@ TEST(CoilRegimes, WhollyDryAndWetPointsKeepTheirEarlierResults)
         const TCoilSpec* coil = FindCoil(name);
         ASSERT_NE(coil, nullptr) << line;
         const TCoilInputs in{v[0], v[1], v[2], v[3]};
-        const TCoilResults r = Rated(*coil, in);
+        const std::string where = Describe(*coil, in);
+        TCoilResults r{};
+        const int code = RateCoil(*coil, in, r);
+        if (code == ceFrost) {
+            EXPECT_LT(in.te, 0.0) << where;
+            ++refused;
+            continue;
+        }
+        ASSERT_EQ(code, 0) << where;
         const TRegime regime = Regime(r);
         ++compared[regime];
-        if (regime == rgPartlyWet)
-            continue;
-        const std::string where = Describe(*coil, in);
         EXPECT_LT(Rel(r.ma, v[4]), 1e-6) << where;
         EXPECT_LT(Rel(r.Qai, v[5]), 1e-6) << where;
-        EXPECT_LT(Rel(r.Qt, v[6]), 0.001) << where;
-        EXPECT_LT(Rel(r.Qs, v[7]), 0.001) << where;
-        EXPECT_NEAR(r.DBo, v[8], 0.01) << where;
-        EXPECT_NEAR(r.WBo, v[9], 0.01) << where;
+        if (regime == rgPartlyWet)
+            continue;
         EXPECT_EQ(r.Wet, v[10] != 0.0) << where;
+        const bool dry = regime == rgDry;
+        EXPECT_LT(Rel(r.Qt, v[6]), dry ? 0.001 : 0.02) << where;
+        EXPECT_LT(Rel(r.Qs, v[7]), dry ? 0.001 : 0.02) << where;
+        EXPECT_NEAR(r.DBo, v[8], dry ? 0.01 : 0.6) << where;
+        EXPECT_NEAR(r.WBo, v[9], dry ? 0.01 : 0.6) << where;
     }
     EXPECT_GT(compared[rgDry], 300);
     EXPECT_GT(compared[rgWet], 300);
     EXPECT_GT(compared[rgPartlyWet], 100);
+    EXPECT_GT(refused, 50);
 }
