@@ -4,7 +4,7 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
-scripts/install-missing.sh clang libclang-rt-14-dev cmake ninja-build
+scripts/install-missing.sh clang libclang-rt-14-dev cmake ninja-build libboost-math-dev
 build=${KORU_FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORU_FUZZ=ON -DKORU_BUILD_GUI=OFF -DKORU_BUILD_TESTS=OFF -DKORU_BUILD_BENCH=OFF >/dev/null

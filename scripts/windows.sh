@@ -12,7 +12,7 @@ set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-PACKAGES="cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 googletest"
+PACKAGES="cmake ninja-build g++ g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64 googletest libboost-math-dev"
 scripts/install-missing.sh $PACKAGES
 
 win_dir=${KORU_WIN_BUILD_DIR:-build-win}

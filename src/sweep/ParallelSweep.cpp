@@ -23,7 +23,7 @@ class TParallelRun {
 public:
     TParallelRun(const TSweepGrid& grid, std::int64_t first, std::int64_t last, const TParallelSettings& settings,
                  const TWorkerHooks& hooks, const std::atomic<bool>& stop)
-        : FGrid(grid), FFirst(first), FLast(last), FHooks(hooks), FStop(stop)
+        : FGrid(grid), FFirst(first), FLast(last), FHooks(hooks), FCalculate(settings.Calculate), FStop(stop)
     {
         const std::int64_t points = last - first;
         const std::int64_t jobs = std::max(1, settings.Jobs);
@@ -76,7 +76,7 @@ public:
                 ClearUpperVectorState();
                 done.Lines.reserve(static_cast<std::size_t>(ChunkEnd(chunk) - ChunkStart(chunk)) * 80);
                 WalkGrid(FGrid, coil, ChunkStart(chunk), ChunkEnd(chunk), [&](std::int64_t) {
-                    const TPointResults r = CalculatePoint(coil);
+                    const TPointResults r = CalculatePoint(coil, FCalculate);
                     char line[MaxResultsLine];
                     done.Lines.append(line, FormatResultsLine(r.Values, line));
                     done.CalcError |= r.CalcError;
@@ -142,6 +142,7 @@ private:
     const TSweepGrid& FGrid;
     const std::int64_t FFirst, FLast;
     const TWorkerHooks& FHooks;
+    const TPointCalculation FCalculate;
     const std::atomic<bool>& FStop;
     std::int64_t FChunkPoints = 1;
     std::int64_t FChunkCount = 0;

@@ -34,6 +34,7 @@ struct TParallelSettings {
     int Jobs = 2;
     std::int64_t ChunkPoints = 0; // 0: chosen from the size of the range
     std::chrono::steady_clock::duration BreatheInterval = std::chrono::milliseconds(250);
+    TPointCalculation Calculate; // how each point's line is made; empty: a plain rating
 };
 
 // Runs the points [first, last) of `grid`. On the calling thread it writes each chunk's lines to

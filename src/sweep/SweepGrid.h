@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 struct TGridLevel {
     int Index;          // table entry
@@ -55,6 +56,15 @@ struct TPointResults {
 
 // Calculate, the error indicator, then the ten results in column order.
 TPointResults CalculatePoint(const TKoruCoil& coil);
+
+// How a point's line is made once the walker has set its inputs: empty for CalculatePoint, or
+// another calculation such as a solve for a target. Called on the thread that owns the engine.
+using TPointCalculation = std::function<TPointResults(const TKoruCoil&)>;
+
+inline TPointResults CalculatePoint(const TKoruCoil& coil, const TPointCalculation& calculation)
+{
+    return calculation ? calculation(coil) : CalculatePoint(coil);
+}
 
 // Walks the points [first, last) of a grid against one engine and makes the calls the nested
 // loops make: on entering a level's value the input is set and the model name and Vfi are read

@@ -147,6 +147,7 @@ void TSweepRun::RunPoints(const TSweepGrid& grid, std::int64_t first, std::int64
         TParallelSettings settings;
         settings.Jobs = FPlan.Jobs;
         settings.BreatheInterval = FBreatheInterval;
+        settings.Calculate = FPlan.Calculate;
         const TParallelOutcome outcome = RunParallel(
             grid, first, last, settings, FPlan.Workers, *FSink, FStopRequested,
             [this](std::int64_t lines) {
@@ -181,7 +182,7 @@ void TSweepRun::Breathe()
 
 void TSweepRun::CompletePoint()
 {
-    const TPointResults r = CalculatePoint(*FCoil);
+    const TPointResults r = CalculatePoint(*FCoil, FPlan.Calculate);
     if (r.CalcError)
         FCalcError = true;
     char line[MaxResultsLine];

@@ -49,6 +49,8 @@ struct TSweepPlan {
     // Workers, and written in grid order; the run's own engine only gives the model name.
     int Jobs = 1;
     TWorkerHooks Workers;
+    // How each point's line is made; empty: a plain rating.
+    TPointCalculation Calculate;
 };
 
 enum class TSweepOutcome { soReady, soCalcError, soError, soNotConnected, soStopped, soBusy };

@@ -3,5 +3,6 @@ list(APPEND KORU_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ParallelSweep.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResultsFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResumeCheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SolvePoint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepGrid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepRun.cpp)

@@ -41,13 +41,34 @@ const char* const Usage =
     "  --dry-run                    show the number of points and the expected size of the\n"
     "                               results file, and stop\n"
     "  --list-units                 list every engineering unit the program offers and stop\n"
+    "  --list-models                list the engine's coil models with their data and their\n"
+    "                               rating at 2.5 m/s, DBi 27, WBi 19, te 5, and stop\n"
+    "  --solve NAME=LOW:HIGH        at every point of the grid, find the value of input NAME\n"
+    "                               (vf, dbi, wbi, te; not one that is varied) between LOW and\n"
+    "                               HIGH at which --target is met, and write the point's line\n"
+    "                               rated there\n"
+    "  --target COLUMN=VALUE        with --solve: the result (Qt, Qs, DBo or WBo) and its value\n"
+    "  --select                     rank the catalogue's coils that meet every --need at the\n"
+    "                               --at conditions, each at the lowest face velocity that\n"
+    "                               does, and stop (CSV with -o)\n"
+    "  --need COLUMN=VALUE          with --select: Qt or Qs of at least VALUE kW; repeatable\n"
+    "  --at dbi=D,wbi=W,te=T        with --select: entering air and suction (default 27/19/5)\n"
+    "  --max-vf V                   with --select: highest face velocity, m/s (default 2.5,\n"
+    "                               against condensate blown off a wet coil)\n"
     "  --help                       show this text\n"
     "  --version                    show the version\n"
     "\n"
     "Ctrl-C or SIGTERM ends the run after the point in hand, with every line done written;\n"
     "--resume goes on from there.\n"
-    "Exit status: 0 done, 1 the engine reported a calculation error, 2 bad arguments or a file\n"
-    "that --resume cannot continue, 3 failure, 130 or 143 stopped by SIGINT or SIGTERM.\n";
+    "Exit status: 0 done, 1 the engine reported a calculation error or a target was not reached,\n"
+    "2 bad arguments or a file that --resume cannot continue, 3 failure, 130 or 143 stopped by\n"
+    "SIGINT or SIGTERM.\n"
+    "\n"
+    "Examples:\n"
+    "  koru-sweep --vary dbi=25:35:11 --vary te=4:8:5 -o grid.csv\n"
+    "  koru-sweep --list-models\n"
+    "  koru-sweep --vary dbi=25:35:11 --solve vf=0.5:5 --target Qt=45 -o vf-for-45kW.csv\n"
+    "  koru-sweep --select --need Qt=45 --need Qs=30 --at dbi=27,wbi=19,te=5 --max-vf 2.5\n";
 
 namespace {
 
@@ -103,6 +124,13 @@ enum : int {
     optDryRun,
     optListUnits,
     optVersion,
+    optListModels,
+    optSolve,
+    optTarget,
+    optSelect,
+    optNeed,
+    optAt,
+    optMaxVf,
 };
 
 const option LongOptions[] = {
@@ -123,6 +151,13 @@ const option LongOptions[] = {
     {"list-units", no_argument, nullptr, optListUnits},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, optVersion},
+    {"list-models", no_argument, nullptr, optListModels},
+    {"solve", required_argument, nullptr, optSolve},
+    {"target", required_argument, nullptr, optTarget},
+    {"select", no_argument, nullptr, optSelect},
+    {"need", required_argument, nullptr, optNeed},
+    {"at", required_argument, nullptr, optAt},
+    {"max-vf", required_argument, nullptr, optMaxVf},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -226,6 +261,27 @@ TOptions ParseArguments(int argc, char** argv)
             break;
         case optDryRun:
             options.DryRun = true;
+            break;
+        case optListModels:
+            options.ListModels = true;
+            break;
+        case optSolve:
+            options.Solve = value;
+            break;
+        case optTarget:
+            options.Target = value;
+            break;
+        case optSelect:
+            options.Select = true;
+            break;
+        case optNeed:
+            options.Needs.push_back(value);
+            break;
+        case optAt:
+            options.At = value;
+            break;
+        case optMaxVf:
+            options.MaxVf = value;
             break;
         case ':':
             throw TUsageError(OptionName(optopt) + " needs a value");

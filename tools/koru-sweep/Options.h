@@ -37,6 +37,14 @@ struct TOptions {
     bool Help = false;
     bool Version = false;
     bool ListUnits = false;
+    // Coil selection: the values as given, checked by the mode that takes them (Selection.cpp).
+    bool ListModels = false;
+    std::optional<std::string> Solve;  // NAME=LOW:HIGH
+    std::optional<std::string> Target; // COLUMN=VALUE
+    bool Select = false;
+    std::vector<std::string> Needs;    // COLUMN=VALUE, one per --need
+    std::optional<std::string> At;     // dbi=27,wbi=19,te=5
+    std::optional<std::string> MaxVf;
     // Arguments that are not options, in their order.
     std::vector<std::string> Operands;
 };

@@ -32,19 +32,20 @@ TShard ParseShard(std::string_view text)
     return shard;
 }
 
-std::string LineAtPoint(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t point)
+std::string LineAtPoint(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t point,
+                        const TPointCalculation& calculation)
 {
     std::string line;
     WalkGrid(grid, coil, point, point + 1, [&](std::int64_t) {
         char text[MaxResultsLine];
-        line.assign(text, FormatResultsLine(CalculatePoint(coil).Values, text));
+        line.assign(text, FormatResultsLine(CalculatePoint(coil, calculation).Values, text));
         return true;
     });
     return line;
 }
 
 double EstimateResultsSize(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t first, std::int64_t last,
-                           bool header, std::int64_t samples)
+                           bool header, std::int64_t samples, const TPointCalculation& calculation)
 {
     const double headerBytes = header ? static_cast<double>(ResultsHeader.size()) : 0.0;
     const std::int64_t points = last - first;
@@ -53,7 +54,7 @@ double EstimateResultsSize(const TSweepGrid& grid, const TKoruCoil& coil, std::i
     const std::int64_t n = std::min(points, samples);
     double bytes = 0;
     for (std::int64_t j = 0; j < n; ++j)
-        bytes += static_cast<double>(LineAtPoint(grid, coil, first + (points / n) * j + (points % n) * j / n).size());
+        bytes += static_cast<double>(LineAtPoint(grid, coil, first + (points / n) * j + (points % n) * j / n, calculation).size());
     return headerBytes + bytes / static_cast<double>(n) * static_cast<double>(points);
 }
 

@@ -19,13 +19,14 @@ TShard ParseShard(std::string_view text);
 std::int64_t ParsePositive(std::string_view text, std::int64_t max);
 
 // The line that the run writes for point `point` of the grid, calculated with `coil`.
-std::string LineAtPoint(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t point);
+std::string LineAtPoint(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t point,
+                        const TPointCalculation& calculation = {});
 
 // The expected size in bytes of the results file of the points [first, last): the header, if
 // any, and the lines, whose length is measured on up to `samples` points spread over the range
 // (all of them in a small range, which gives the size exactly).
 double EstimateResultsSize(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t first, std::int64_t last,
-                           bool header, std::int64_t samples = 200);
+                           bool header, std::int64_t samples = 200, const TPointCalculation& calculation = {});
 
 // "11.3 MB", "140.2 GB": decimal units, as disks are sold.
 std::string SizeText(double bytes);

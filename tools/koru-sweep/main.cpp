@@ -15,6 +15,7 @@
 #include "Options.h"
 #include "Plan.h"
 #include "Platform.h"
+#include "Selection.h"
 
 #ifdef KORU_WITH_SETTINGS
 #include "support/EngineRegistry.h"
@@ -129,6 +130,7 @@ private:
 
 int Run(const TOptions& options)
 {
+    const std::optional<TSolveSpec> solve = SolveSpecFrom(options);
     TLoopVariables vars = DefaultLoopVariables();
     std::array<bool, LoopVariableCount> checked{};
     for (int i = 0; i < LoopVariableCount; ++i)
@@ -158,10 +160,13 @@ int Run(const TOptions& options)
     auto createEngine = [&options] {
         TKoruCoil coil = CoKoruCoil::Create();
         if (options.Model)
-            coil.Set_CoilModel(TBStr(Utf8ToWide(*options.Model)));
+            SelectModel(coil, *options.Model);
         return coil;
     };
     const TKoruCoil coil = createEngine();
+    // A solve is the point calculation that the walker calls at every point.
+    const std::optional<TPointSolver> solver = solve ? std::optional<TPointSolver>(*solve) : std::nullopt;
+    const TPointCalculation calculation = solver ? TPointCalculation(*solver) : TPointCalculation{};
 
     // The points this run writes, counted in the grid's one order.
     std::array<double, LoopVariableCount> steps{};
@@ -176,7 +181,7 @@ int Run(const TOptions& options)
     const std::int64_t last = grid.SliceStart(plan.Part + 1, plan.Parts);
 
     if (options.DryRun) {
-        const double bytes = EstimateResultsSize(grid, coil, first, last, plan.Header);
+        const double bytes = EstimateResultsSize(grid, coil, first, last, plan.Header, 200, calculation);
         std::printf("%lld points\nexpected size of the results file: %s (%.0f bytes)\n", static_cast<long long>(last - first),
                     SizeText(bytes).c_str(), bytes);
         return 0;
@@ -191,7 +196,7 @@ int Run(const TOptions& options)
         // Read only; a file that does not fit is refused before anything is written.
         const TResumeState state =
             ExamineResultsFile(options.Output, plan.Header, last - first,
-                               [&](std::int64_t i) { return LineAtPoint(grid, coil, first + i); });
+                               [&](std::int64_t i) { return LineAtPoint(grid, coil, first + i, calculation); });
         if (state.Exists) {
             file.ResumeAt(state.Keep);
             plan.HeaderPresent = state.HeaderPresent;
@@ -204,7 +209,7 @@ int Run(const TOptions& options)
 
     const bool terminal = StderrIsTerminal();
     if (terminal && !toStdout) {
-        const double bytes = EstimateResultsSize(grid, coil, first, last, plan.Header);
+        const double bytes = EstimateResultsSize(grid, coil, first, last, plan.Header, 200, calculation);
         if (bytes > LargeRunBytes)
             std::fprintf(stderr, "koru-sweep: this run writes %lld points, about %s, to %s\n",
                          static_cast<long long>(last - first), SizeText(bytes).c_str(), options.Output.c_str());
@@ -220,6 +225,9 @@ int Run(const TOptions& options)
     plan.Jobs = jobs;
     plan.Workers.EnterThread = EnterWorkerThread;
     plan.Workers.CreateEngine = createEngine;
+    plan.Calculate = calculation;
+    if (solver)
+        solver->Reset(); // the checks above solved points of their own
 
     if (toStdout)
         SetBinaryStdout();
@@ -233,6 +241,8 @@ int Run(const TOptions& options)
     const TSweepOutcome outcome = run.Run(coil, vars, checked, sink);
     RunToStop = nullptr;
     observer.EndProgressLine();
+    if (solver)
+        ReportSolve(*solver);
 
     switch (outcome) {
     case TSweepOutcome::soError:
@@ -324,6 +334,10 @@ int main(int argc, char** argv)
             return 0;
         if (!options.Operands.empty())
             throw TUsageError("unknown argument \"" + options.Operands.front() + "\"");
+        if (options.ListModels)
+            return RunListModels(options);
+        if (options.Select)
+            return RunSelect(options);
         std::signal(SIGINT, OnStopSignal);
         std::signal(SIGTERM, OnStopSignal);
         return Run(options);

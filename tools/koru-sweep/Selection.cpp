@@ -1,0 +1,379 @@
+#include "Selection.h"
+
+#include "engine/ComCreate.h"
+#include "engine/WideText.h"
+#include "engine/sim/CoilRating.h"
+#include "results/ResultsFormat.h"
+#include "sweep/ResultsFile.h"
+#include "sweep/SweepGrid.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The rating point of the catalogue (docs/engine.md): where --list-models rates each model, and
+// what --select assumes for what --at leaves out.
+constexpr double RatingVfi = 2.5, RatingDBi = 27.0, RatingWBi = 19.0, RatingTe = 5.0;
+
+// The usual limit for a wet coil against condensate blown off the fins (about 500 fpm; the README
+// gives the sources).
+constexpr double DefaultMaxVf = 2.5;
+
+double ParseValue(std::string_view text, const std::string& what)
+{
+    double value = 0;
+    std::string_view digits = text;
+    if (digits.size() > 1 && digits[0] == '+')
+        digits.remove_prefix(1);
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || !std::isfinite(value))
+        throw TUsageError(what + ": \"" + std::string(text) + "\" is not a number");
+    return value;
+}
+
+// "NAME=VALUE" split at its "="; throws TUsageError naming the option.
+std::pair<std::string, std::string> SplitPair(const std::string& text, const std::string& option, const char* form)
+{
+    const auto eq = text.find('=');
+    if (eq == std::string::npos || eq == 0)
+        throw TUsageError(option + " " + text + ": expected " + form);
+    return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+std::string Fixed(double v, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+std::string ModelNames()
+{
+    std::string names;
+    for (const TCoilSpec& c : CoilCatalogue())
+        names += (names.empty() ? "" : ", ") + c.Name;
+    return names;
+}
+
+TPointResults RateAt(const TKoruCoil& coil, double vf, double dbi, double wbi, double te)
+{
+    coil.Set_Vfi(vf);
+    coil.Set_DBi(dbi);
+    coil.Set_WBi(wbi);
+    coil.Set_te(te);
+    return CalculatePoint(coil);
+}
+
+} // namespace
+
+void SelectModel(const TKoruCoil& coil, const std::string& name)
+{
+    try {
+        coil.Set_CoilModel(TBStr(Utf8ToWide(name)));
+    } catch (const EOleException& e) {
+        // The names are the built-in engine's catalogue: the engine interface has no operation that
+        // lists its models, so an engine of another maker may take others.
+        throw TUsageError("--model: " + std::string(e.what()) + "; the built-in engine's models are " + ModelNames() +
+                          " (koru-sweep --list-models shows them)");
+    }
+}
+
+TKoruCoil CreateEngineFor(const TOptions& options)
+{
+    if (options.Engine)
+        RegisterEngineLibrary(KoruEngineClassId(), *options.Engine, options.ThreadingModel);
+    TKoruCoil coil = CoKoruCoil::Create();
+    if (options.Model)
+        SelectModel(coil, *options.Model);
+    return coil;
+}
+
+std::optional<TSolveSpec> SolveSpecFrom(const TOptions& options)
+{
+    if (!options.Solve) {
+        if (options.Target)
+            throw TUsageError("--target goes with --solve");
+        return std::nullopt;
+    }
+    if (!options.Target)
+        throw TUsageError("--solve needs --target COLUMN=VALUE");
+    TSolveSpec spec;
+    const auto [name, range] = SplitPair(*options.Solve, "--solve", "NAME=LOW:HIGH");
+    spec.Variable = LoopVariableIndex(name);
+    if (spec.Variable < 0)
+        throw TUsageError("--solve " + *options.Solve + ": unknown input \"" + name + "\" (use vf, dbi, wbi or te)");
+    const auto colon = range.find(':');
+    if (colon == std::string::npos)
+        throw TUsageError("--solve " + *options.Solve + ": expected NAME=LOW:HIGH");
+    spec.Low = ParseValue(std::string_view(range).substr(0, colon), "--solve " + *options.Solve + ": LOW");
+    spec.High = ParseValue(std::string_view(range).substr(colon + 1), "--solve " + *options.Solve + ": HIGH");
+    if (!(spec.Low < spec.High))
+        throw TUsageError("--solve " + *options.Solve + ": LOW must be below HIGH");
+    const auto [column, value] = SplitPair(*options.Target, "--target", "COLUMN=VALUE");
+    spec.Column = SolveTargetColumn(column);
+    if (spec.Column < 0)
+        throw TUsageError("--target " + *options.Target + ": \"" + column + "\" is not a result to aim at (use Qt, Qs, DBo or WBo)");
+    spec.Target = ParseValue(value, "--target " + *options.Target);
+    const std::string shortName(SweepVariableInfo[static_cast<std::size_t>(spec.Variable)].ShortName);
+    for (const auto& vary : options.Vary)
+        if (vary.Index == spec.Variable)
+            throw TUsageError("--solve " + shortName + ": " + shortName + " is also varied; vary the other inputs");
+    // Without --vary the grid is the default one, which varies the face velocity.
+    if (options.Vary.empty() && DefaultLoopVariables()[static_cast<std::size_t>(spec.Variable)].Checked)
+        throw TUsageError("--solve " + shortName + ": give the points to solve at with --vary, e.g. --vary dbi=27:27:1");
+    return spec;
+}
+
+bool ReportSolve(const TPointSolver& solver)
+{
+    const std::int64_t points = solver.Points(), failed = solver.Failed();
+    for (const std::string& failure : solver.FirstFailures())
+        std::fprintf(stderr, "koru-sweep: target not reached at %s\n", failure.c_str());
+    if (failed > static_cast<std::int64_t>(TPointSolver::KeptFailures))
+        std::fprintf(stderr, "koru-sweep: ... and %lld more points where it was not reached\n",
+                     static_cast<long long>(failed - static_cast<std::int64_t>(TPointSolver::KeptFailures)));
+    std::fprintf(stderr, "Solved %lld of %lld points, %.1f engine calls per point\n",
+                 static_cast<long long>(points - failed), static_cast<long long>(points),
+                 points > 0 ? static_cast<double>(solver.EngineCalls()) / static_cast<double>(points) : 0.0);
+    return failed > 0;
+}
+
+int RunListModels(const TOptions& options)
+{
+    TKoruCoil coil = CreateEngineFor(options);
+    // Face area, rows and conductances are the built-in engine's catalogue, an extension of ours:
+    // the engine interface has no operation that reports a model's data or lists the models. The
+    // ratings are the engine's own; a model that the engine in use does not take is said so.
+    std::printf("%-12s %9s %5s %11s %9s %9s %9s %7s %7s\n", "Model", "Face m2", "Rows", "UAa kW/K", "UAr kW/K",
+                "Qt kW", "Qs kW", "DBo C", "WBo C");
+    const std::string current = WideToUtf8(coil.Get_CoilModel().Wide());
+    for (const TCoilSpec& c : CoilCatalogue()) {
+        std::printf("%-12s %9.2f %5d %11.2f %9.2f", c.Name.c_str(), c.FaceArea, c.Rows, c.UAAir, c.UARef);
+        try {
+            coil.Set_CoilModel(TBStr(Utf8ToWide(c.Name)));
+        } catch (const EOleException&) {
+            std::printf("  not offered by the engine in use\n");
+            continue;
+        }
+        const TPointResults r = RateAt(coil, RatingVfi, RatingDBi, RatingWBi, RatingTe);
+        if (r.CalcError)
+            std::printf("  the engine reports a calculation error\n");
+        else
+            std::printf(" %9.1f %9.1f %7.1f %7.1f%s\n", r.Values[rcQt], r.Values[rcQs], r.Values[rcDBo], r.Values[rcWBo],
+                        c.Name == current ? "  (default)" : "");
+    }
+    std::printf("UAa at the reference face velocity of %.1f m/s. Rated at %.1f m/s, DBi %.0f C, WBi %.0f C, te %.0f C.\n",
+                CoilCatalogue().front().VfRef, RatingVfi, RatingDBi, RatingWBi, RatingTe);
+    return 0;
+}
+
+namespace {
+
+struct TNeed {
+    int Column; // rcQt or rcQs
+    double Value;
+};
+
+struct TChoice {
+    const TCoilSpec* Coil = nullptr;
+    bool Meets = false;
+    double Vf = 0;
+    TPointResults Line{};
+    std::string Reason;
+};
+
+struct TAt {
+    double DBi = RatingDBi, WBi = RatingWBi, te = RatingTe;
+};
+
+TAt ParseAt(const std::string& text)
+{
+    TAt at;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const auto comma = std::min(text.find(',', from), text.size());
+        const std::string item = text.substr(from, comma - from);
+        const auto [key, value] = SplitPair(item, "--at", "dbi=D,wbi=W,te=T");
+        const int index = LoopVariableIndex(key);
+        const double v = ParseValue(value, "--at " + item);
+        switch (index < 0 ? eiNone : SweepVariableInfo[static_cast<std::size_t>(index)].Input) {
+        case eiDBi: at.DBi = v; break;
+        case eiWBi: at.WBi = v; break;
+        case eiTe: at.te = v; break;
+        default:
+            throw TUsageError("--at " + item + ": \"" + key + "\" is not dbi, wbi or te (the face velocity is what --select finds)");
+        }
+        from = comma + 1;
+    }
+    return at;
+}
+
+// The lowest face velocity in [low, high] at which the need is met, or nothing with the reason.
+std::optional<double> VelocityFor(const TKoruCoil& coil, const TNeed& need, const TAt& at, double low, double high,
+                                  std::string& reason)
+{
+    const std::string what = std::string(ResultsColumns[static_cast<std::size_t>(need.Column)].Name) + " " +
+                             Fixed(need.Value, 1) + " kW";
+    const TPointResults atLow = RateAt(coil, low, at.DBi, at.WBi, at.te);
+    const TPointResults atHigh = RateAt(coil, high, at.DBi, at.WBi, at.te);
+    if (atLow.CalcError || atHigh.CalcError) {
+        reason = "the engine cannot rate it at these conditions (calculation error)";
+        return std::nullopt;
+    }
+    const double tolerance = SolveTolerance(need.Column);
+    if (atLow.Values[static_cast<std::size_t>(need.Column)] >= need.Value - tolerance)
+        return low;
+    if (atHigh.Values[static_cast<std::size_t>(need.Column)] < need.Value - tolerance) {
+        reason = "gives only " + Fixed(atHigh.Values[static_cast<std::size_t>(need.Column)], 1) + " kW of " + what +
+                 " at " + Fixed(high, 2) + " m/s, the highest velocity rated";
+        return std::nullopt;
+    }
+    // Qt and Qs rise with the face velocity, so the velocity that just meets the need is the one
+    // where the capacity equals it.
+    TSolveSpec spec;
+    spec.Variable = LoopVariableIndex("vf");
+    spec.Low = low;
+    spec.High = high;
+    spec.Column = need.Column;
+    spec.Target = need.Value;
+    const TSolvedPoint p = SolvePoint(coil, spec);
+    if (!p.Solved) {
+        reason = p.Failure;
+        return std::nullopt;
+    }
+    return p.Results.Values[rcVfi];
+}
+
+} // namespace
+
+int RunSelect(const TOptions& options)
+{
+    if (options.Needs.empty())
+        throw TUsageError("--select needs at least one --need, e.g. --need Qt=45");
+    std::vector<TNeed> needs;
+    for (const std::string& text : options.Needs) {
+        const auto [column, value] = SplitPair(text, "--need", "Qt=VALUE or Qs=VALUE");
+        const int c = SolveTargetColumn(column);
+        if (c != rcQt && c != rcQs)
+            throw TUsageError("--need " + text + ": \"" + column + "\" is not Qt or Qs");
+        const double v = ParseValue(value, "--need " + text);
+        if (!(v > 0))
+            throw TUsageError("--need " + text + ": a capacity above 0 kW is needed");
+        needs.push_back({c, v});
+    }
+    const TAt at = options.At ? ParseAt(*options.At) : TAt{};
+    const double maxVf = options.MaxVf ? ParseValue(*options.MaxVf, "--max-vf") : DefaultMaxVf;
+    if (!(maxVf >= CoilMinFaceVelocity))
+        throw TUsageError("--max-vf " + Fixed(maxVf, 2) + ": below the lowest face velocity rated, " +
+                          Fixed(CoilMinFaceVelocity, 2) + " m/s");
+    if (options.Model)
+        throw TUsageError("--select ranks every model; --model does not go with it");
+    if (!options.Vary.empty() || options.Solve || options.Resume || options.Shard.Count > 1)
+        throw TUsageError("--select takes --need, --at, --max-vf and -o; not a grid, --solve, --resume or --shard");
+
+    TKoruCoil coil = CreateEngineFor(options);
+    std::vector<TChoice> choices;
+    // The velocities the built-in engine rates; a need met only beyond the limit is still found,
+    // so that the reason can say how far beyond it lies.
+    const double low = CoilMinFaceVelocity, high = CoilMaxFaceVelocity;
+    for (const TCoilSpec& c : CoilCatalogue()) {
+        TChoice choice;
+        choice.Coil = &c;
+        try {
+            coil.Set_CoilModel(TBStr(Utf8ToWide(c.Name)));
+        } catch (const EOleException&) {
+            choice.Reason = "not offered by the engine in use";
+            choices.push_back(choice);
+            continue;
+        }
+        // Every need is met at the highest of the velocities that meet each.
+        double vf = low;
+        for (const TNeed& need : needs) {
+            const std::optional<double> v = VelocityFor(coil, need, at, low, high, choice.Reason);
+            if (!v) {
+                vf = -1;
+                break;
+            }
+            vf = std::max(vf, *v);
+        }
+        if (vf > 0) {
+            choice.Vf = vf;
+            choice.Line = RateAt(coil, vf, at.DBi, at.WBi, at.te);
+            if (choice.Line.CalcError)
+                choice.Reason = "the engine cannot rate it at " + Fixed(vf, 2) + " m/s (calculation error)";
+            else if (vf > maxVf + 1e-9)
+                choice.Reason = "needs " + Fixed(vf, 2) + " m/s > " + Fixed(maxVf, 2);
+            else
+                choice.Meets = true;
+        }
+        choices.push_back(choice);
+    }
+    // Smallest coil first: by face area, then by rows.
+    std::stable_sort(choices.begin(), choices.end(), [](const TChoice& a, const TChoice& b) {
+        return a.Coil->FaceArea != b.Coil->FaceArea ? a.Coil->FaceArea < b.Coil->FaceArea : a.Coil->Rows < b.Coil->Rows;
+    });
+
+    std::string needText;
+    for (const TNeed& n : needs)
+        needText += (needText.empty() ? "" : " and ") + std::string(ResultsColumns[static_cast<std::size_t>(n.Column)].Name) +
+                    " >= " + Fixed(n.Value, 1) + " kW";
+    std::printf("Coils that meet %s at DBi %.2f C, WBi %.2f C, te %.2f C, face velocity up to %.2f m/s:\n",
+                needText.c_str(), at.DBi, at.WBi, at.te, maxVf);
+    std::printf("%-12s %7s %4s %7s %9s %9s %9s %9s %7s %7s\n", "Model", "Face m2", "Rows", "Vf m/s", "Qt kW", "Qs kW",
+                "Qt margin", "Qs margin", "DBo C", "WBo C");
+    auto margin = [&](const TChoice& c, int column) -> std::string {
+        for (const TNeed& n : needs)
+            if (n.Column == column)
+                return Fixed(c.Line.Values[static_cast<std::size_t>(column)] - n.Value, 3);
+        return "";
+    };
+    int met = 0;
+    for (const TChoice& c : choices) {
+        if (!c.Meets)
+            continue;
+        ++met;
+        std::printf("%-12s %7.2f %4d %7.2f %9.3f %9.3f %9s %9s %7.2f %7.2f\n", c.Coil->Name.c_str(), c.Coil->FaceArea,
+                    c.Coil->Rows, c.Vf, c.Line.Values[rcQt], c.Line.Values[rcQs], margin(c, rcQt).c_str(),
+                    margin(c, rcQs).c_str(), c.Line.Values[rcDBo], c.Line.Values[rcWBo]);
+    }
+    if (met == 0)
+        std::printf("(none)\n");
+    if (met < static_cast<int>(choices.size())) {
+        std::printf("Coils that cannot meet it:\n");
+        for (const TChoice& c : choices)
+            if (!c.Meets)
+                std::printf("%-12s %s\n", c.Coil->Name.c_str(), c.Reason.c_str());
+    }
+
+    if (options.OutputGiven) {
+        std::string csv = "Model,Face area (m2),Rows,Meets,Vfi (m/s),Qt (kW),Qs (kW),Qt margin (kW),Qs margin (kW),"
+                          "DBo (C),WBo (C),Reason\r\n";
+        for (const TChoice& c : choices) {
+            csv += c.Coil->Name + "," + Fixed(c.Coil->FaceArea, 2) + "," + std::to_string(c.Coil->Rows) + "," +
+                   (c.Meets ? "yes" : "no") + ",";
+            if (c.Meets)
+                csv += Fixed(c.Vf, 2) + "," + Fixed(c.Line.Values[rcQt], 3) + "," + Fixed(c.Line.Values[rcQs], 3) + "," +
+                       margin(c, rcQt) + "," + margin(c, rcQs) + "," + Fixed(c.Line.Values[rcDBo], 2) + "," +
+                       Fixed(c.Line.Values[rcWBo], 2) + ",";
+            else
+                csv += ",,,,,,,\"" + c.Reason + "\"";
+            csv += "\r\n";
+        }
+        if (options.Output == "-") {
+            std::fwrite(csv.data(), 1, csv.size(), stdout);
+        } else {
+            TResultsFile file(options.Output);
+            file.Open();
+            file.Write(csv);
+            file.Close();
+            std::fprintf(stderr, "Selection written to %s\n", options.Output.c_str());
+        }
+    }
+    return 0;
+}
