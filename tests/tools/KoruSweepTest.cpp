@@ -143,8 +143,9 @@ TEST_F(KoruSweep, FailuresExit3WithTheirText)
     EXPECT_NE(r.Err.find("Data file or connection error..."), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("Is a directory"), std::string::npos) << r.Err;
 
+    // A model the engine does not know is a bad argument (exit 2), with the engine's own text.
     r = Run("--model 'No Such Coil'");
-    EXPECT_EQ(r.Exit, 3);
+    EXPECT_EQ(r.Exit, 2);
     EXPECT_NE(r.Err.find("Unknown coil model \"No Such Coil\""), std::string::npos) << r.Err;
 
     r = Run("--engine /nonexistent/engine.so");
