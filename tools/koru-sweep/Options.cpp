@@ -155,6 +155,11 @@ TOptions::TVary ParseVary(const std::string& arg)
     vary.Start = ParseNumber(range.substr(0, c1), "start", arg);
     vary.End = ParseNumber(range.substr(c1 + 1, c2 - c1 - 1), "end", arg);
     vary.Count = ParseCount(range.substr(c2 + 1), arg);
+    // Finite ends can still be too far apart for a double: the step, or the values it gives, would
+    // be written as "inf" or "nan".
+    const double step = vary.Count > 1 ? (vary.End - vary.Start) / static_cast<double>(vary.Count - 1) : 0.0;
+    if (!std::isfinite(step) || !std::isfinite(static_cast<double>(vary.Count - 1) * step + vary.Start))
+        throw TUsageError("--vary " + arg + ": the values from START to END are beyond what a number can hold");
     return vary;
 }
 
