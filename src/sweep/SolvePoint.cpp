@@ -38,6 +38,7 @@ std::string DescribePoint(const TPointResults& r, int solved)
 TPointResults FailedLine(TPointResults r)
 {
     r.CalcError = true;
+    r.ErrorCode = TargetNotReached;
     r.Values[rcMa] = r.Values[rcQai] = r.Values[rcQt] = r.Values[rcQs] = 0.0;
     r.Values[rcDBo] = r.Values[rcDBi];
     r.Values[rcWBo] = r.Values[rcWBi];
@@ -107,8 +108,8 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
         out.Results = e.Results;
         out.Failure = "point " + DescribePoint(e.Results, spec.Variable) + ": the engine cannot rate at " + name + " " +
                       Number(e.Results.Values[ResultsInputColumns[static_cast<std::size_t>(spec.Variable)]], 2) +
-                      " (calculation error), so " + range + " cannot be searched for " + target + " " +
-                      Number(spec.Target, decimals) + unit;
+                      ": " + coil.CalcErrorText(e.Results.ErrorCode) + " So " + range + " cannot be searched for " + target +
+                      " " + Number(spec.Target, decimals) + unit + ".";
         return out;
     }
 
@@ -134,13 +135,17 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
     // TOMS 748 from Boost.Math: it stops once the best point seen meets the tolerance, which is on
     // the column, not on the input.
     double bestX = spec.Low, bestDistance = std::abs(lowValue - spec.Target);
+    double lastX = spec.High;
+    TPointResults lastLine{};
     if (std::abs(highValue - spec.Target) < bestDistance) {
         bestX = spec.High;
         bestDistance = std::abs(highValue - spec.Target);
     }
     try {
         const auto f = [&](double x) {
-            const double d = rate(x).Values[column] - spec.Target;
+            lastLine = rate(x);
+            lastX = x;
+            const double d = lastLine.Values[column] - spec.Target;
             if (std::abs(d) < bestDistance) {
                 bestDistance = std::abs(d);
                 bestX = x;
@@ -157,13 +162,17 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
         out.Results = e.Results;
         out.Failure = "point " + DescribePoint(e.Results, spec.Variable) + ": the engine cannot rate at " + name + " " +
                       Number(e.Results.Values[ResultsInputColumns[static_cast<std::size_t>(spec.Variable)]], 2) +
-                      " (calculation error) within " + range;
+                      " within " + range + ": " + coil.CalcErrorText(e.Results.ErrorCode);
         return out;
     }
-    // The written line is a plain rating at the best value found.
-    SetEngineInput(coil, input, bestX);
-    ++out.EngineCalls;
-    out.Results = CalculatePoint(coil);
+    // The written line is a plain rating at the best value found: mostly the last one made.
+    if (lastX == bestX && bestX != spec.High) {
+        out.Results = lastLine;
+    } else {
+        SetEngineInput(coil, input, bestX);
+        ++out.EngineCalls;
+        out.Results = CalculatePoint(coil);
+    }
     out.Solved = !out.Results.CalcError && bestDistance <= tolerance;
     if (!out.Solved) {
         out.Results = FailedLine(out.Results);

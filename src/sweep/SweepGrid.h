@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 struct TGridLevel {
     int Index;          // table entry
@@ -52,6 +53,25 @@ void SetEngineInput(const TKoruCoil& coil, TEngineInput input, double value);
 struct TPointResults {
     std::array<double, ResultsColumnCount> Values;
     bool CalcError;
+    std::int32_t ErrorCode; // the engine's, 0 when calculated
+};
+
+// ErrorCode of a point whose solve for a target found none in its range (sweep/SolvePoint.h): the
+// engine rated the point, the line is the failed-point line all the same.
+inline constexpr std::int32_t TargetNotReached = INT32_MIN;
+
+// The failed calculations among a run's points: how many, and the first with the engine's reason,
+// so that a run can say which point failed and why, not only that one did.
+struct TFailedPoints {
+    std::int64_t Count = 0;
+    std::int64_t FirstPoint = -1; // in grid order
+    std::array<double, ResultsColumnCount> FirstValues{};
+    std::string FirstReason;
+
+    // Notes point `point`, whose calculation on `coil` just failed with r.
+    void Note(std::int64_t point, const TPointResults& r, const TKoruCoil& coil);
+    // Adds the tally of points that come after these.
+    void Add(const TFailedPoints& later);
 };
 
 // Calculate, the error indicator, then the ten results in column order.

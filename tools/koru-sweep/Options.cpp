@@ -36,10 +36,12 @@ const char* const Usage =
     "                               the files of shards 1 to N joined in order are the file of\n"
     "                               the whole grid. Only shard 1 has the header line.\n"
     "  --shard-header               give every shard's file the header line\n"
-    "  --resume                     continue the file that an interrupted run of the same grid\n"
-    "                               (and shard) left; a file of another grid is refused\n"
+    "  --resume                     continue the file that an interrupted run of the same grid,\n"
+    "                               shard, model and engine left; any other file is refused and\n"
+    "                               left as it is\n"
     "  --dry-run                    show the number of points and the expected size of the\n"
-    "                               results file, and stop\n"
+    "                               results file (with --resume: whether and where the file would\n"
+    "                               be continued), and stop\n"
     "  --list-units                 list every engineering unit the program offers and stop\n"
     "  --list-models                list the engine's coil models with their data and their\n"
     "                               rating at 2.5 m/s, DBi 27, WBi 19, te 5, and stop\n"
@@ -190,6 +192,11 @@ TOptions::TVary ParseVary(const std::string& arg)
     vary.Start = ParseNumber(range.substr(0, c1), "start", arg);
     vary.End = ParseNumber(range.substr(c1 + 1, c2 - c1 - 1), "end", arg);
     vary.Count = ParseCount(range.substr(c2 + 1), arg);
+    // Finite ends can still be too far apart for a double: the step, or the values it gives, would
+    // be written as "inf" or "nan".
+    const double step = vary.Count > 1 ? (vary.End - vary.Start) / static_cast<double>(vary.Count - 1) : 0.0;
+    if (!std::isfinite(step) || !std::isfinite(static_cast<double>(vary.Count - 1) * step + vary.Start))
+        throw TUsageError("--vary " + arg + ": the values from START to END are beyond what a number can hold");
     return vary;
 }
 
