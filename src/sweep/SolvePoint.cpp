@@ -88,7 +88,7 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
     const std::string range = name + " from " + Number(spec.Low, 2) + " to " + Number(spec.High, 2);
 
     double lowValue = 0, highValue = 0;
-    TPointResults lowLine{};
+    TPointResults lowLine{}, highLine{};
     try {
         lowLine = rate(spec.Low);
         lowValue = lowLine.Values[column];
@@ -97,7 +97,7 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
             out.Solved = true;
             return out;
         }
-        const TPointResults highLine = rate(spec.High);
+        highLine = rate(spec.High);
         highValue = highLine.Values[column];
         if (std::abs(highValue - spec.Target) <= tolerance) {
             out.Results = highLine;
@@ -123,9 +123,7 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
     // crosses the target more than once gives one of the crossings.
     if ((lowValue - spec.Target) * (highValue - spec.Target) > 0.0) {
         const bool lowNearer = std::abs(lowValue - spec.Target) <= std::abs(highValue - spec.Target);
-        SetEngineInput(coil, input, lowNearer ? spec.Low : spec.High);
-        ++out.EngineCalls;
-        out.Results = FailedLine(CalculatePoint(coil));
+        out.Results = FailedLine(lowNearer ? lowLine : highLine);
         out.Failure = "point " + DescribePoint(lowLine, spec.Variable) + ": " + target + " runs from " +
                       Number(lowValue, decimals) + " to " + Number(highValue, decimals) + unit + " over " + range +
                       ", and never reaches " + Number(spec.Target, decimals) + unit;
