@@ -319,13 +319,15 @@ int RunSelect(const TOptions& options)
         return a.Coil->FaceArea != b.Coil->FaceArea ? a.Coil->FaceArea < b.Coil->FaceArea : a.Coil->Rows < b.Coil->Rows;
     });
 
+    // With the CSV on standard output, the table goes to standard error.
+    std::FILE* const table = options.OutputGiven && options.Output == "-" ? stderr : stdout;
     std::string needText;
     for (const TNeed& n : needs)
         needText += (needText.empty() ? "" : " and ") + std::string(ResultsColumns[static_cast<std::size_t>(n.Column)].Name) +
                     " >= " + Fixed(n.Value, 1) + " kW";
-    std::printf("Coils that meet %s at DBi %.2f C, WBi %.2f C, te %.2f C, face velocity up to %.2f m/s:\n",
+    std::fprintf(table, "Coils that meet %s at DBi %.2f C, WBi %.2f C, te %.2f C, face velocity up to %.2f m/s:\n",
                 needText.c_str(), at.DBi, at.WBi, at.te, maxVf);
-    std::printf("%-12s %7s %4s %7s %9s %9s %9s %9s %7s %7s\n", "Model", "Face m2", "Rows", "Vf m/s", "Qt kW", "Qs kW",
+    std::fprintf(table, "%-12s %7s %4s %7s %9s %9s %9s %9s %7s %7s\n", "Model", "Face m2", "Rows", "Vf m/s", "Qt kW", "Qs kW",
                 "Qt margin", "Qs margin", "DBo C", "WBo C");
     auto margin = [&](const TChoice& c, int column) -> std::string {
         for (const TNeed& n : needs)
@@ -338,17 +340,17 @@ int RunSelect(const TOptions& options)
         if (!c.Meets)
             continue;
         ++met;
-        std::printf("%-12s %7.2f %4d %7.2f %9.3f %9.3f %9s %9s %7.2f %7.2f\n", c.Coil->Name.c_str(), c.Coil->FaceArea,
+        std::fprintf(table, "%-12s %7.2f %4d %7.2f %9.3f %9.3f %9s %9s %7.2f %7.2f\n", c.Coil->Name.c_str(), c.Coil->FaceArea,
                     c.Coil->Rows, c.Vf, c.Line.Values[rcQt], c.Line.Values[rcQs], margin(c, rcQt).c_str(),
                     margin(c, rcQs).c_str(), c.Line.Values[rcDBo], c.Line.Values[rcWBo]);
     }
     if (met == 0)
-        std::printf("(none)\n");
+        std::fprintf(table, "(none)\n");
     if (met < static_cast<int>(choices.size())) {
-        std::printf("Coils that cannot meet it:\n");
+        std::fprintf(table, "Coils that cannot meet it:\n");
         for (const TChoice& c : choices)
             if (!c.Meets)
-                std::printf("%-12s %s\n", c.Coil->Name.c_str(), c.Reason.c_str());
+                std::fprintf(table, "%-12s %s\n", c.Coil->Name.c_str(), c.Reason.c_str());
     }
 
     if (options.OutputGiven) {
