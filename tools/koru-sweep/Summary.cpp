@@ -94,9 +94,7 @@ std::string Table(const std::vector<TCells>& rows)
     return text;
 }
 
-} // namespace
-
-int RunSummary(const std::string& file, const std::optional<std::string>& csv)
+int Summarise(const std::string& file, const std::optional<std::string>& csv)
 {
     const TResultsTable table = LoadResultsTable(file);
     if (table.Rows.empty())
@@ -135,4 +133,18 @@ int RunSummary(const std::string& file, const std::optional<std::string>& csv)
     std::fprintf(stderr, "Summary of %s (%lld points) written to %s\n", file.c_str(), static_cast<long long>(summary.Rows),
                  csv->c_str());
     return 0;
+}
+
+} // namespace
+
+int RunSummary(const TOptions& options)
+{
+    try {
+        return Summarise(*options.Summary, options.OutputGiven ? std::optional(options.Output) : std::nullopt);
+    } catch (const EResultsReadError& e) {
+        std::fprintf(stderr, "koru-sweep: --summary: %s\n", e.what());
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "koru-sweep: --summary: %s\n", e.what());
+    }
+    return 2;
 }

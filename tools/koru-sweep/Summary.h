@@ -1,10 +1,9 @@
 #pragma once
 // koru-sweep --summary: the minimum, mean and maximum of each column of a results file, and the
 // correlations of each varied input with each result.
-#include <optional>
-#include <string>
+#include "Options.h"
 
-// Reads `file` (a grid's or a design's results, with or without the header) and prints an aligned
-// table on standard output, or writes CSV to `csv` ("-": standard output). Returns the exit status;
-// raises std::invalid_argument for a file that holds no results.
-int RunSummary(const std::string& file, const std::optional<std::string>& csv);
+// Reads the file of --summary (a grid's or a design's results, with or without the header) and
+// prints an aligned table on standard output, or with -o writes CSV ("-o -": standard output).
+// Returns the exit status: 2 for a file that cannot be read or holds no results.
+int RunSummary(const TOptions& options);
