@@ -58,8 +58,15 @@ const char* const Usage =
     "\n"
     "Ctrl-C or SIGTERM ends the run after the point in hand, with every line done written;\n"
     "--resume goes on from there.\n"
-    "Exit status: 0 done, 1 the engine reported a calculation error, 2 bad arguments or a file\n"
-    "that --resume cannot continue, 3 failure, 130 or 143 stopped by SIGINT or SIGTERM.\n";
+    "Exit status: 0 done, 1 the engine reported a calculation error, 2 bad arguments, a bad\n"
+    "--points or --summary file, or a file that --resume cannot continue, 3 failure, 130 or 143\n"
+    "stopped by SIGINT or SIGTERM.\n"
+    "\n"
+    "Examples:\n"
+    "  koru-sweep --vary vf=2:5:4 --vary dbi=25:35:5 -o grid.csv\n"
+    "  koru-sweep --design lhs --samples 200 --seed 7 --vary vf=1.5:4.5 --vary te=3:9 -o lhs.csv\n"
+    "  koru-sweep --summary lhs.csv\n"
+    "  printf 'vf,dbi\\n2.5,27\\n3.5,30\\n' > points.csv; koru-sweep --points points.csv -o list.csv\n";
 
 namespace {
 
