@@ -221,6 +221,13 @@ TEST_F(KoruSweepDesign, BadPointFilesAreRefused)
         EXPECT_EQ(Run("--points bad.csv -o kept.csv").Exit, 2);
         EXPECT_EQ(Slurp(Dir / "kept.csv"), "mine\r\n");
     }
+    // The results never go over the list they are rated from.
+    Spit(Dir / "list.csv", "vf\n2\n");
+    const TResult over = Run("--points list.csv -o ./list.csv");
+    EXPECT_EQ(over.Exit, 2);
+    EXPECT_NE(over.Err.find("is the point list itself"), std::string::npos) << over.Err;
+    EXPECT_EQ(Slurp(Dir / "list.csv"), "vf\n2\n");
+
     const TResult missing = Run("--points nowhere.csv -o new.csv");
     EXPECT_EQ(missing.Exit, 2);
     EXPECT_NE(missing.Err.find("cannot read nowhere.csv"), std::string::npos) << missing.Err;
@@ -288,6 +295,13 @@ TEST_F(KoruSweepDesign, SummaryOfAHandMadeFile)
     EXPECT_EQ(heading->find("spearman_te") + std::string("spearman_te").size(), qt->find("0.8056") + 6) << table.Out;
     EXPECT_EQ(heading->find("pearson_Vfi") + std::string("pearson_Vfi").size(), qt->find("0.7746") + 6) << table.Out;
     EXPECT_NE(lines.front().find("5 points; varied inputs Vfi, te"), std::string::npos) << table.Out;
+
+    // The summary never goes over the file it reads.
+    const std::string hand = Slurp(Dir / "hand.csv");
+    const TResult over = Run("--summary hand.csv -o ./hand.csv");
+    EXPECT_EQ(over.Exit, 2);
+    EXPECT_NE(over.Err.find("is the results file itself"), std::string::npos) << over.Err;
+    EXPECT_EQ(Slurp(Dir / "hand.csv"), hand);
 
     Spit(Dir / "empty.csv", "ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo, WBo\r\n");
     const TResult empty = Run("--summary empty.csv");

@@ -94,6 +94,21 @@ std::string Table(const std::vector<TCells>& rows)
     return text;
 }
 
+std::filesystem::path PathOf(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+} // namespace
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(PathOf(a), PathOf(b), ec) && !ec;
+}
+
+namespace {
+
 int Summarise(const std::string& file, const std::optional<std::string>& csv)
 {
     const TResultsTable table = LoadResultsTable(file);
@@ -118,12 +133,14 @@ int Summarise(const std::string& file, const std::optional<std::string>& csv)
         return std::ferror(stdout) ? 3 : 0;
     }
     const std::string text = Csv(rows);
+    if (SameFile(file, *csv))
+        throw std::invalid_argument("-o " + *csv + " is the results file itself; the summary goes to another file");
     if (*csv == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
         return std::ferror(stdout) ? 3 : 0;
     }
-    std::ofstream out(std::filesystem::path(std::u8string(csv->begin(), csv->end())), std::ios::binary);
+    std::ofstream out(PathOf(*csv), std::ios::binary);
     out << text;
     out.close();
     if (!out) {

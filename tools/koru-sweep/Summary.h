@@ -7,3 +7,7 @@
 // prints an aligned table on standard output, or with -o writes CSV ("-o -": standard output).
 // Returns the exit status: 2 for a file that cannot be read or holds no results.
 int RunSummary(const TOptions& options);
+
+// Whether the two names are one file that exists (std::filesystem::equivalent), so that a run never
+// writes over what it reads.
+bool SameFile(const std::string& a, const std::string& b);

@@ -134,6 +134,8 @@ int Run(const TOptions& options)
     // A design is made, and a point list read whole and checked, before anything is written.
     std::optional<TDesign> design;
     if (options.Design.Any()) {
+        if (options.Design.PointsFile && SameFile(*options.Design.PointsFile, options.Output))
+            throw TUsageError("-o " + options.Output + " is the point list itself; the results go to another file");
         try {
             design = BuildDesign(options.Design, options.Ranges);
         } catch (const std::invalid_argument& e) {
