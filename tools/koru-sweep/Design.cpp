@@ -13,12 +13,18 @@ std::string Quoted(std::string_view text)
     return "\"" + std::string(text) + "\"";
 }
 
+// One "+" is allowed before a number, as "-" is; std::from_chars takes neither "+" nor a sign
+// after it.
+std::string_view WithoutPlus(std::string_view text)
+{
+    if (text.size() > 1 && text[0] == '+' && text[1] != '+' && text[1] != '-')
+        text.remove_prefix(1);
+    return text;
+}
+
 double ParseBound(std::string_view text, std::string_view what, std::string_view arg)
 {
-    // One "+" is allowed, as "-" is; std::from_chars takes neither "+" nor a sign after it.
-    std::string_view digits = text;
-    if (digits.size() > 1 && digits[0] == '+' && digits[1] != '+' && digits[1] != '-')
-        digits.remove_prefix(1);
+    const std::string_view digits = WithoutPlus(text);
     double value = 0;
     const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || !std::isfinite(value))
@@ -36,23 +42,25 @@ TDesignKind ParseDesignKind(std::string_view text)
     return *kind;
 }
 
-std::int64_t ParseSamples(std::string_view text)
+std::int64_t ParseSamples(std::string_view shown)
 {
+    const std::string_view text = WithoutPlus(shown);
     std::int64_t value = 0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ptr != text.data() + text.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
-        throw std::invalid_argument(Quoted(text) + " is not a whole number");
+        throw std::invalid_argument(Quoted(shown) + " is not a whole number");
     if (ec == std::errc::result_out_of_range || value < 1)
-        throw std::invalid_argument(Quoted(text) + " is out of range; a design takes at least 1 sample");
+        throw std::invalid_argument(Quoted(shown) + " is out of range; a design takes at least 1 sample");
     return value;
 }
 
-std::uint64_t ParseSeed(std::string_view text)
+std::uint64_t ParseSeed(std::string_view shown)
 {
+    const std::string_view text = WithoutPlus(shown);
     std::uint64_t value = 0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
-        throw std::invalid_argument(Quoted(text) + " is not a seed, a whole number from 0 to 18446744073709551615");
+        throw std::invalid_argument(Quoted(shown) + " is not a seed, a whole number from 0 to 18446744073709551615");
     return value;
 }
 
