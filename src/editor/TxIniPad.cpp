@@ -18,12 +18,17 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -33,6 +38,29 @@ const QStringList KFileFilters = {QStringLiteral("Text Files (*.ini *.txt)"), QS
 int ExecDialog(QDialog& dialog) { return dialog.exec(); }
 
 QString NativeName(const QString& name) { return QDir::toNativeSeparators(name); }
+
+// What the editor must not read, in words, or empty for a regular file. A FIFO or a device
+// would block the read or never end it, so the kind is found with stat before anything is
+// opened.
+QString SpecialFileKind(std::filesystem::file_type type)
+{
+    using std::filesystem::file_type;
+    switch (type) {
+    case file_type::regular: return {};
+    case file_type::directory: return QCoreApplication::translate("TIniPadForm", "a folder");
+    case file_type::fifo: return QCoreApplication::translate("TIniPadForm", "a named pipe (FIFO)");
+    case file_type::socket: return QCoreApplication::translate("TIniPadForm", "a socket");
+    case file_type::block:
+    case file_type::character: return QCoreApplication::translate("TIniPadForm", "a device");
+    default: return QCoreApplication::translate("TIniPadForm", "not a regular file");
+    }
+}
+
+QString SizeText(qint64 bytes)
+{
+    return QStringLiteral("%1 (%2 bytes)").arg(QLocale().formattedDataSize(bytes), QLocale().toString(bytes));
+}
+
 
 } // namespace
 
@@ -103,8 +131,30 @@ void TIniPadForm::FormCreate(const QStringList& parameters)
     // A sizable frame is what a QMainWindow has anyway.
     connect(FEditor, &TIniEditor::Changed, this, &TIniPadForm::EditorChange);
     FBrowseAddress = MakerInfo().web;
+    // Loaded by LoadCommandLineFile once the main window is up: whatever the name turns out to
+    // be, and whatever has to be said about it, must not keep the program from showing.
     FileName = CommandLineFileName(parameters);
-    LoadFile();
+}
+
+bool TIniPadForm::LoadCommandLineFile()
+{
+    if (FileName.isEmpty())
+        return false;
+    if (LoadFile())
+        return true;
+    // The text does not belong to that name: a Save must not write it there (into a FIFO or
+    // over a file that could not be read), so the next Save asks for a name.
+    FileName.clear();
+    return false;
+}
+
+void TIniPadForm::ShowWithCommandLineFile(QWidget& mainWindow)
+{
+    mainWindow.show();
+    QTimer::singleShot(0, this, [this] {
+        if (LoadCommandLineFile())
+            ShowModal();
+    });
 }
 
 void TIniPadForm::ConnectFileActions()
@@ -147,19 +197,41 @@ QString TIniPadForm::CommandLineFileName(const QStringList& parameters)
 
 bool TIniPadForm::LoadFile()
 {
-    const QFileInfo info(FileName);
-    if (FileName.isEmpty() || !info.exists() || info.isDir())
+    if (FileName.isEmpty())
         return true;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(QFileInfo(FileName).filesystemFilePath(), ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return true;
+    if (ec) {
+        ShowError(tr("Cannot open file \"%1\". %2").arg(NativeName(FileName), QString::fromStdString(ec.message())));
+        return false;
+    }
+    if (const QString kind = SpecialFileKind(status.type()); !kind.isEmpty()) {
+        ShowError(tr("\"%1\" is %2, not a file that the editor can open.").arg(NativeName(FileName), kind));
+        return false;
+    }
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
         ShowError(tr("Cannot open file \"%1\". %2").arg(NativeName(FileName), file.errorString()));
         return false;
     }
+    // The size of the file as opened, before a byte is read; checked again after the read in
+    // case the file grew meanwhile.
+    const auto refuseSize = [this](qint64 size) {
+        ShowError(tr("\"%1\" is too large to edit: %2. The editor opens files of up to %3.")
+                      .arg(NativeName(FileName), SizeText(size), QLocale().formattedDataSize(MaxFileSize, 0)));
+        return false;
+    };
+    if (file.size() > MaxFileSize)
+        return refuseSize(file.size());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         ShowError(tr("Cannot read file \"%1\". %2").arg(NativeName(FileName), file.errorString()));
         return false;
     }
+    if (bytes.size() > MaxFileSize)
+        return refuseSize(bytes.size());
     FIgnoreChanges = true;
     FEditor->SetBytes(bytes);
     FIgnoreChanges = false;
