@@ -6,6 +6,7 @@
 #include "editor/MacroRecorder.h"
 #include "support/FormPlacement.h"
 #include "support/MakerInfo.h"
+#include "support/SafeSave.h"
 #include "support/TxVerInfo.h"
 
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
@@ -252,20 +252,12 @@ bool TIniPadForm::SaveFile()
         encoding = teUtf8;
         encoded = FEditor->Bytes(encoding);
     }
-    // The text goes to a new file beside the old one, which is replaced only once everything is
-    // written: a full disk or a refused write leaves the old file as it was. Only where the
-    // folder takes no new file, but the file itself may be written, is it written in place.
-    // QSaveFile::commit ignores a failure of the final flush and would swap in a truncated
-    // file, so the flush is checked first.
-    QSaveFile file(FileName);
-    file.setDirectWriteFallback(true);
-    const QByteArray& bytes = encoded.Bytes;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit()) {
-        const QString reason = file.error() == QFileDevice::WriteError || file.error() == QFileDevice::ResourceError
-                                   ? tr("Not all of the text could be written; the disk may be full.")
-                                   : file.errorString();
-        ShowError(tr("Cannot save file \"%1\". %2").arg(NativeName(FileName), reason));
+    // A full disk or a refused write leaves the old file as it was; a file with several hard
+    // links is rewritten in place, so that every link sees the new text.
+    try {
+        SaveFileKeepingLinks(FileName, encoded.Bytes);
+    } catch (const ESafeSaveError& e) {
+        ShowError(tr("Cannot save file \"%1\". %2").arg(NativeName(FileName), QString::fromStdString(e.what())));
         return false;
     }
     FEditor->SetEncoding(encoding);

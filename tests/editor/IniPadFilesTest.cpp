@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <sys/resource.h>
 #include <linux/capability.h>
@@ -642,6 +643,29 @@ TEST_F(IniPadTest, AFileInAFolderThatTakesNoNewFilesIsWrittenInPlace)
     EXPECT_TRUE(saved);
     EXPECT_EQ(ReadFile(PathOf("locked/a.ini")), "new old\n");
     EXPECT_EQ(left, QStringList{"a.ini"});
+}
+
+// A save through one name of a hard-linked file reaches every name; a symbolic link stays a link.
+TEST_F(IniPadTest, SavingKeepsHardLinksAndSymbolicLinks)
+{
+    WriteFile(PathOf("a.ini"), "Rows=4\r\n");
+    std::filesystem::create_hard_link(Dir / "a.ini", Dir / "b.ini");
+    std::filesystem::create_symlink(Dir / "a.ini", Dir / "c.ini");
+    for (const char* name : {"a.ini", "c.ini"}) {
+        SCOPED_TRACE(name);
+        Form->FileName = PathOf(name);
+        ASSERT_TRUE(Form->LoadFile());
+        Type("x");
+        ASSERT_TRUE(Form->SaveFile());
+        const QByteArray expected = ReadFile(PathOf(name));
+        EXPECT_TRUE(expected.startsWith("x")) << expected.toStdString();
+        EXPECT_EQ(ReadFile(PathOf("a.ini")), expected);
+        EXPECT_EQ(ReadFile(PathOf("b.ini")), expected);
+        EXPECT_EQ(std::filesystem::hard_link_count(Dir / "a.ini"), 2u);
+        EXPECT_TRUE(std::filesystem::is_symlink(Dir / "c.ini"));
+    }
+    EXPECT_EQ(ReadFile(PathOf("b.ini")), "xxRows=4\r\n");
+    EXPECT_EQ(QDir(DirPath()).entryList(QDir::Files | QDir::System), (QStringList{"a.ini", "b.ini", "c.ini"}));
 }
 
 TEST_F(IniPadTest, FirstOpensAtItsDesignedPlace)
