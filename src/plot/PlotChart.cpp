@@ -225,7 +225,8 @@ void TPlotChartView::resizeEvent(QResizeEvent* event)
 void TPlotChartView::FitLegend()
 {
     QLegend* legend = chart()->legend();
-    if (FLegendEntries.size() < 3)
+    // A hidden view has no size of its own yet; it fits its legend when it shows.
+    if (FLegendEntries.size() < 3 || !isVisible())
         return;
     const auto showEntry = [legend](QXYSeries* series, bool visible) {
         for (QLegendMarker* marker : legend->markers(series))
