@@ -61,7 +61,6 @@ QString SizeText(qint64 bytes)
     return QStringLiteral("%1 (%2 bytes)").arg(QLocale().formattedDataSize(bytes), QLocale().toString(bytes));
 }
 
-
 } // namespace
 
 TIniPadForm::TIniPadForm(QWidget* parent)
