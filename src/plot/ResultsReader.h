@@ -37,7 +37,7 @@ bool ParseResultsLine(std::string_view line, TResultsRow& row);
 // exactly zero on all three.
 inline bool IsFailedPoint(const TResultsRow& row)
 {
-    return row[rcMa] == 0 && row[rcQt] == 0 && row[rcQs] == 0;
+    return IsFailedPoint(row[rcMa], row[rcQt], row[rcQs]);
 }
 
 // The header line, with any spacing around the names.
