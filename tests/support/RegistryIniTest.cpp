@@ -179,10 +179,12 @@ TEST(RegistryIniTest, BadNamesAreRefused)
 TEST(RegistryIniTest, LocalMachineStoreIsReadOnly)
 {
     TFreshSettings fresh;
-    TFreshSettings::Write(fresh.MachineFile(), "[Software]\nVendor\\Path=/opt/vendor\n");
+    // Read by the same code as the user's file: raw values, any line end.
+    TFreshSettings::Write(fresh.MachineFile(), "[Software]\rVendor\\Path=/opt/vendor\r[Software\\Vendor]\rDir=C:\\Shared\\ ; x\r");
     TRegistryIniFile machine(QStringLiteral("Software\\Vendor"), rrLocalMachine);
     EXPECT_EQ(machine.FileName(), fresh.MachineFile());
     EXPECT_EQ(machine.ReadString("", "Path", ""), "/opt/vendor");
+    EXPECT_EQ(machine.ReadString("", "Dir", ""), "C:\\Shared\\ ; x");
     EXPECT_THROW(machine.WriteString("", "Path", "/tmp"), ERegistryIniError);
     const TRegistryIniFile user(QStringLiteral("Software\\Vendor"));
     EXPECT_EQ(user.ReadString("", "Path", "none"), "none");
