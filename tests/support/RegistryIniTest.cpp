@@ -174,6 +174,8 @@ TEST(RegistryIniTest, BadNamesAreRefused)
     EXPECT_THROW(store.WriteString("ControlForm", "Le\\ft", "1"), ERegistryIniError);
     TRegistryIniFile root(QString{});
     EXPECT_THROW(root.WriteString("", "", "1"), ERegistryIniError);
+    TRegistryIniFile bracketed("Software\\Corvane\\[x]");
+    EXPECT_THROW(bracketed.WriteString("ControlForm", "Left", "1"), ERegistryIniError);
 }
 
 TEST(RegistryIniTest, LocalMachineStoreIsReadOnly)
@@ -469,4 +471,39 @@ TEST(RegistryIniTest, AHardLinkedOrSymbolicallyLinkedFileStaysLinked)
     }
     EXPECT_TRUE(QFileInfo(linked.UserFile()).isSymLink());
     EXPECT_EQ(TFreshSettings::Read(target), expected);
+}
+
+// Removing a key takes its sections and its own value, and nothing around them; removing a value
+// takes every line of it, so that no duplicate comes to light.
+TEST(RegistryIniTest, RemovingTakesOnlyWhatItNames)
+{
+    TFreshSettings fresh;
+    TFreshSettings::Write(fresh.UserFile(), "; engines\r\n"
+                                            "[Software\\Classes\\CLSID]\r\n"
+                                            "{X}=old default\r\n"
+                                            "{Y}=kept\r\n"
+                                            "[Software\\Classes\\CLSID\\{X}]\r\n"
+                                            "InprocServer32=/opt/x.so\r\n"
+                                            "; the threading model\r\n"
+                                            "[Software\\Classes\\CLSID\\{x}\\InprocServer32]\r\n"
+                                            "ThreadingModel=Both\r\n"
+                                            "\r\n"
+                                            "[A]\r\n"
+                                            "v=1\r\n"
+                                            "keep=2\r\n"
+                                            "V=3\r\n");
+    {
+        TRegistryIniFile classes("Software\\Classes\\CLSID");
+        classes.EraseSection("{X}");
+        EXPECT_FALSE(classes.SectionExists("{X}"));
+        TRegistryIniFile a("A");
+        a.DeleteKey("", "v");
+        EXPECT_FALSE(a.ValueExists("", "v"));
+    }
+    EXPECT_EQ(TFreshSettings::Read(fresh.UserFile()), "; engines\r\n"
+                                                      "[Software\\Classes\\CLSID]\r\n"
+                                                      "{Y}=kept\r\n"
+                                                      "\r\n"
+                                                      "[A]\r\n"
+                                                      "keep=2\r\n");
 }
