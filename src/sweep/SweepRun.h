@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TSweepObserver {
@@ -53,6 +54,8 @@ struct TSweepPlan {
     TWorkerHooks Workers;
     // How each point's line is made; empty: a plain rating.
     TPointCalculation Calculate;
+    // The points of a design instead of the table's grid; the table's check marks then do not count.
+    std::shared_ptr<const TSweepDesign> Design;
 };
 
 enum class TSweepOutcome { soReady, soCalcError, soError, soNotConnected, soStopped, soBusy };

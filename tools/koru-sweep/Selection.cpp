@@ -124,10 +124,20 @@ std::optional<TSolveSpec> SolveSpecFrom(const TOptions& options)
     for (const auto& vary : options.Vary)
         if (vary.Index == spec.Variable)
             throw TUsageError("--solve " + shortName + ": " + shortName + " is also varied; vary the other inputs");
-    // Without --vary the grid is the default one, which varies the face velocity.
-    if (options.Vary.empty() && DefaultLoopVariables()[static_cast<std::size_t>(spec.Variable)].Checked)
+    // Without --vary or a design the grid is the default one, which varies the face velocity.
+    if (options.Vary.empty() && !options.Design.Any() &&
+        DefaultLoopVariables()[static_cast<std::size_t>(spec.Variable)].Checked)
         throw TUsageError("--solve " + shortName + ": give the points to solve at with --vary, e.g. --vary dbi=27:27:1");
     return spec;
+}
+
+void CheckSolveAgainstDesign(const TSolveSpec& spec, const TSweepDesign& design)
+{
+    for (int i = 0; i < design.InputCount(); ++i)
+        if (design.InputIndex(i) == spec.Variable) {
+            const std::string name(SweepVariableInfo[static_cast<std::size_t>(spec.Variable)].ShortName);
+            throw TUsageError("--solve " + name + ": the design gives " + name + " too; solve for an input it leaves out");
+        }
 }
 
 bool ReportSolve(const TPointSolver& solver)

@@ -4,6 +4,7 @@
 #include "engine/KoruCoil.h"
 #include "sweep/LoopVariables.h"
 #include "sweep/SolvePoint.h"
+#include "sweep/SweepDesign.h"
 
 #include "Options.h"
 
@@ -19,6 +20,9 @@ void SelectModel(const TKoruCoil& coil, const std::string& name);
 // --solve and --target checked against the grid's varied inputs; nothing when --solve is not
 // given. Throws TUsageError.
 std::optional<TSolveSpec> SolveSpecFrom(const TOptions& options);
+
+// A design that sets the solved input itself is a usage error.
+void CheckSolveAgainstDesign(const TSolveSpec& spec, const TSweepDesign& design);
 
 // After a run with a solve: the failed points on standard error, and whether any failed.
 bool ReportSolve(const TPointSolver& solver);
