@@ -180,6 +180,25 @@ TEST_F(KoruSweepSelect, SolveRunsInParallelInShardsResumedAndDry)
     EXPECT_NE(dry.Out.find(size), std::string::npos) << dry.Out << " against " << size;
 }
 
+TEST_F(KoruSweepSelect, SolveAtThePointsOfADesign)
+{
+    Spit(Dir / "points.csv", "dbi,te\n26,4\n31.5,6\n34,7.5\n");
+    const TResult r = Run("--points points.csv --solve vf=0.5:5 --target Qs=30 -o -");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const auto lines = SplitLines(r.Out);
+    ASSERT_EQ(lines.size(), 4u) << r.Out;
+    const double dbi[] = {26, 31.5, 34}, te[] = {4, 6, 7.5};
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto v = Values(lines[i]);
+        EXPECT_EQ(v[rcDBi], dbi[i - 1]) << lines[i];
+        EXPECT_EQ(v[rcTe], te[i - 1]) << lines[i];
+        EXPECT_NEAR(v[rcQs], 30.0, 0.0005) << lines[i];
+    }
+    // A design that sets the solved input itself leaves nothing to solve.
+    Spit(Dir / "vf.csv", "vf,dbi\n2.5,27\n");
+    EXPECT_EQ(Run("--points vf.csv --solve vf=0.5:5 --target Qs=30").Exit, 2);
+}
+
 TEST_F(KoruSweepSelect, BadSolveAndSelectArgumentsExit2)
 {
     const char* cases[] = {
