@@ -4,4 +4,5 @@ list(APPEND KORU_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ResultsFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResumeCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepGrid.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SweepRun.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SweepRun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkerThreads.cpp)
