@@ -11,6 +11,26 @@
 
 namespace {
 
+// Lets the caller's screen breathe every interval, whether the writer waits for chunks or finds
+// them ready: with workers fast enough it never waits a whole interval.
+struct TBreathe {
+    std::chrono::steady_clock::duration Interval;
+    const std::function<void()>& Call;
+    std::chrono::steady_clock::time_point Next = std::chrono::steady_clock::now() + Interval;
+
+    void Now()
+    {
+        Next = std::chrono::steady_clock::now() + Interval;
+        if (Call)
+            Call();
+    }
+    void IfDue()
+    {
+        if (std::chrono::steady_clock::now() >= Next)
+            Now();
+    }
+};
+
 struct TChunk {
     std::string Lines;
     std::int64_t Points = 0; // lines in Lines
@@ -103,7 +123,7 @@ public:
 
     // Waits for `chunk` and takes it; false when it will never come (the run was stopped before any
     // worker took it).
-    bool Take(std::int64_t chunk, TChunk& out, std::chrono::steady_clock::duration interval, const std::function<void()>& breathe)
+    bool Take(std::int64_t chunk, TChunk& out, TBreathe& breathe)
     {
         std::unique_lock lock(FLock);
         for (;;) {
@@ -118,9 +138,9 @@ public:
             }
             if (chunk >= FNext && (FStop || FAbort || chunk >= FLimit))
                 return false;
-            if (FDone.wait_for(lock, interval) == std::cv_status::timeout && breathe) {
+            if (FDone.wait_until(lock, breathe.Next) == std::cv_status::timeout) {
                 lock.unlock();
-                breathe();
+                breathe.Now();
                 lock.lock();
             }
         }
@@ -173,9 +193,10 @@ TParallelOutcome RunParallel(const TSweepGrid& grid, std::int64_t first, std::in
     try {
         for (int i = 0; i < jobs; ++i)
             workers.emplace_back([&run] { run.Worker(); });
+        TBreathe breathing{settings.BreatheInterval, breathe};
         for (std::int64_t chunk = 0; chunk < run.ChunkCount(); ++chunk) {
             TChunk done;
-            if (!run.Take(chunk, done, settings.BreatheInterval, breathe)) {
+            if (!run.Take(chunk, done, breathing)) {
                 outcome.Stopped = true;
                 break;
             }
@@ -192,6 +213,7 @@ TParallelOutcome RunParallel(const TSweepGrid& grid, std::int64_t first, std::in
                 outcome.Stopped = true;
                 break;
             }
+            breathing.IfDue();
         }
     } catch (...) {
         outcome.Failure = std::current_exception();
