@@ -62,7 +62,8 @@ TPointResults CalculatePoint(const TKoruCoil& coil)
 {
     coil.Calculate();
     TPointResults r{};
-    r.CalcError = coil.Get_CalcError() != 0;
+    r.ErrorCode = coil.Get_CalcError();
+    r.CalcError = r.ErrorCode != 0;
     r.Values = {coil.Get_ma(),  coil.Get_Qai(), coil.Get_Vfi(), coil.Get_DBi(), coil.Get_WBi(),
                 coil.Get_te(),  coil.Get_Qt(),  coil.Get_Qs(),  coil.Get_DBo(), coil.Get_WBo()};
     return r;
@@ -77,4 +78,25 @@ std::string LineAtPoint(const TSweepGrid& grid, const TKoruCoil& coil, std::int6
         return true;
     });
     return line;
+}
+
+void TFailedPoints::Note(std::int64_t point, const TPointResults& r, const TKoruCoil& coil)
+{
+    if (Count++ == 0) {
+        FirstPoint = point;
+        FirstValues = r.Values;
+        FirstReason = coil.CalcErrorText(r.ErrorCode);
+    }
+}
+
+void TFailedPoints::Add(const TFailedPoints& later)
+{
+    if (later.Count == 0)
+        return;
+    if (Count == 0) {
+        FirstPoint = later.FirstPoint;
+        FirstValues = later.FirstValues;
+        FirstReason = later.FirstReason;
+    }
+    Count += later.Count;
 }

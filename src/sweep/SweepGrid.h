@@ -59,6 +59,21 @@ constexpr TResultsColumn InputColumn(TEngineInput input)
 struct TPointResults {
     std::array<double, ResultsColumnCount> Values;
     bool CalcError;
+    std::int32_t ErrorCode; // the engine's, 0 when calculated
+};
+
+// The failed calculations among a run's points: how many, and the first with the engine's reason,
+// so that a run can say which point failed and why, not only that one did.
+struct TFailedPoints {
+    std::int64_t Count = 0;
+    std::int64_t FirstPoint = -1; // in grid order
+    std::array<double, ResultsColumnCount> FirstValues{};
+    std::string FirstReason;
+
+    // Notes point `point`, whose calculation on `coil` just failed with r.
+    void Note(std::int64_t point, const TPointResults& r, const TKoruCoil& coil);
+    // Adds the tally of points that come after these.
+    void Add(const TFailedPoints& later);
 };
 
 // Calculate, the error indicator, then the ten results in column order.
