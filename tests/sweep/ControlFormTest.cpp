@@ -655,22 +655,22 @@ TEST_F(ControlFormTest, ContinueAfterAStopGivesTheUninterruptedFile)
     EXPECT_EQ(Slurp((ProgramFolder + "Results.csv").toStdString()), whole);
 }
 
-// What each answer to the question, and each kind of file found, leaves in the file.
+// What each answer to the question, and each kind of file found, leaves in the file. The fake
+// engine counts its calculations, which tell a run that went on from a file from one that began
+// anew: both leave the same bytes.
 TEST_F(ControlFormTest, StartOverEscAndFilesOfAnotherSweep)
 {
-    Form->ConnectBtn->click();
+    TFakeCoil fake;
+    fake.Record = false;
+    Form->AttachCoil(TFakeCoil::Wrap(&fake));
     ToggleCheck(1); // Air Velocity 4 x Dry Bulb On 5 = 20 points
     Form->DataFileNameEd->setText("Whole");
     Form->LoopBtn->click();
     const std::string whole = Slurp((ProgramFolder + "Whole.csv").toStdString());
     ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 21);
 
-    // Seven lines, the first with another Qt than the engine gives (it is the lines' inputs that
-    // tell a sweep), and half of the eighth.
-    std::string tampered = HeadLines(whole, 8);
-    const std::size_t qt = tampered.find(", ", HeadLines(whole, 1).size());
-    tampered.insert(qt + 2, "9");
-    const std::string partial = tampered + TailLines(whole, 8).substr(0, 30);
+    // Seven lines and part of the eighth, as a stopped run or a crash leaves them.
+    const std::string partial = HeadLines(whole, 8) + TailLines(whole, 8).substr(0, 30);
     // The lines of a sweep that starts one Dry Bulb step later.
     const std::string shifted = HeadLines(whole, 1) + TailLines(HeadLines(whole, 10), 2);
 
@@ -679,19 +679,19 @@ TEST_F(ControlFormTest, StartOverEscAndFilesOfAnotherSweep)
         const char* Name;
         std::string Bytes;
         std::function<void(QMessageBox*)> Act;
-        bool Asked;
-        std::string Expected;
+        bool Asked, Ran;
     } cases[] = {
-        {"Continue", partial, click(QMessageBox::Yes), true, tampered + TailLines(whole, 8)},
-        {"Start over", partial, click(QMessageBox::No), true, whole},
-        {"Esc", partial, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, true, partial},
-        {"the question closed", partial, [](QMessageBox* box) { box->close(); }, true, partial},
-        {"a file of another sweep", shifted, click(QMessageBox::Ok), false, whole},
-        {"a finished file", tampered + TailLines(whole, 8), click(QMessageBox::Ok), false, whole},
-        {"no results file", "Name,Value\r\nx,1\r\n", click(QMessageBox::Ok), false, whole},
+        {"Continue", partial, click(QMessageBox::Yes), true, true},
+        {"Start over", partial, click(QMessageBox::No), true, true},
+        {"Esc", partial, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, true, false},
+        {"the question closed", partial, [](QMessageBox* box) { box->close(); }, true, false},
+        {"a file of another sweep", shifted, click(QMessageBox::Ok), false, true},
+        {"a finished file", whole, click(QMessageBox::Ok), false, true},
+        {"no results file", "Name,Value\r\nx,1\r\n", click(QMessageBox::Ok), false, true},
     };
     Form->DataFileNameEd->setText("Results");
     const std::string file = (ProgramFolder + "Results.csv").toStdString();
+    std::map<std::string, int> calculations;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         Spit(file, c.Bytes);
@@ -702,16 +702,23 @@ TEST_F(ControlFormTest, StartOverEscAndFilesOfAnotherSweep)
                 buttons << b->text();
             c.Act(box);
         });
+        const int before = fake.Calculates;
         Form->LoopBtn->click();
+        calculations[c.Name] = fake.Calculates - before;
         EXPECT_EQ(action.Texts.size(), c.Asked ? 1 : 0) << action.Texts.join("|").toStdString();
         if (c.Asked) {
             EXPECT_TRUE(buttons.contains("Continue") && buttons.contains("Start over")) << buttons.join("|").toStdString();
         }
-        EXPECT_EQ(Slurp(file), c.Expected);
-        const bool ran = c.Expected != c.Bytes;
-        EXPECT_EQ(Form->StatusText(), ran ? "Ready... (20 Points)" : "Modified...");
+        EXPECT_EQ(Slurp(file), c.Ran ? whole : c.Bytes);
+        EXPECT_EQ(Form->StatusText(), c.Ran ? "Ready... (20 Points)" : "Modified...");
         EXPECT_EQ(Look(), Idle);
+        if (c.Ran) {
+            EXPECT_GE(calculations[c.Name], c.Name == std::string("Continue") ? 13 : 20);
+        }
     }
+    // The same file examined the same way: starting over calculates the seven kept points again.
+    EXPECT_EQ(calculations["Start over"] - calculations["Continue"], 7);
+    Form->AttachCoil(TKoruCoil());
 }
 
 TEST_F(ControlFormTest, UncheckedItemsShowTheValueTheEngineUses)
