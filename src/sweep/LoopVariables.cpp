@@ -98,7 +98,13 @@ bool SetNesting(TLoopVariables& vars, std::string_view text)
     std::int32_t order = 0;
     for (std::size_t pos = 0; !text.empty() && pos <= text.size();) {
         const std::size_t comma = std::min(text.find(',', pos), text.size());
-        const int index = LoopVariableIndex(text.substr(pos, comma - pos));
+        // Blanks around a name are allowed, as a hand-edited setting has them.
+        std::string_view name = text.substr(pos, comma - pos);
+        while (!name.empty() && name.front() == ' ')
+            name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ')
+            name.remove_suffix(1);
+        const int index = LoopVariableIndex(name);
         if (index < 0 || orders[static_cast<std::size_t>(index)] != 0)
             return false;
         orders[static_cast<std::size_t>(index)] = ++order;

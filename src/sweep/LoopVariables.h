@@ -54,7 +54,8 @@ void RenumberOnUncheck(TLoopVariables& vars, int i);
 
 // The checked variables' names in nesting order, outermost first, joined by ",".
 std::string NestingText(const TLoopVariables& vars);
-// Checks the variables named in `text` (names or short names, any case, joined by ",") in that
+// Checks the variables named in `text` (names or short names, any case, joined by "," with or
+// without blanks) in that
 // nesting order and unchecks the others, setting Order and the initial check mark; an empty text
 // checks none. A name that is unknown or given twice changes nothing and gives false.
 bool SetNesting(TLoopVariables& vars, std::string_view text);

@@ -128,6 +128,7 @@ TEST(LoopVariables, NestingText)
     } cases[] = {
         {"Air Velocity,Suction,Dry Bulb On", true, {1, 3, 0, 2}},
         {"te,WET BULB ON", true, {0, 0, 2, 1}},
+        {"Air Velocity, Suction , dbi", true, {1, 3, 0, 2}},
         {"", true, {0, 0, 0, 0}},
         {"Suction,Nope", false, {5, 6, 7, 8}},
         {"Suction,suction", false, {5, 6, 7, 8}},
