@@ -11,26 +11,6 @@
 
 namespace {
 
-// Lets the caller's screen breathe every interval, whether the writer waits for chunks or finds
-// them ready: with workers fast enough it never waits a whole interval.
-struct TBreathe {
-    std::chrono::steady_clock::duration Interval;
-    const std::function<void()>& Call;
-    std::chrono::steady_clock::time_point Next = std::chrono::steady_clock::now() + Interval;
-
-    void Now()
-    {
-        Next = std::chrono::steady_clock::now() + Interval;
-        if (Call)
-            Call();
-    }
-    void IfDue()
-    {
-        if (std::chrono::steady_clock::now() >= Next)
-            Now();
-    }
-};
-
 struct TChunk {
     std::string Lines;
     std::int64_t Points = 0; // lines in Lines
@@ -124,7 +104,7 @@ public:
 
     // Waits for `chunk` and takes it; false when it will never come (the run was stopped before any
     // worker took it).
-    bool Take(std::int64_t chunk, TChunk& out, TBreathe& breathe)
+    bool Take(std::int64_t chunk, TChunk& out, std::chrono::steady_clock::duration interval, const std::function<void()>& breathe)
     {
         std::unique_lock lock(FLock);
         for (;;) {
@@ -139,9 +119,9 @@ public:
             }
             if (chunk >= FNext && (FStop || FAbort || chunk >= FLimit))
                 return false;
-            if (FDone.wait_until(lock, breathe.Next) == std::cv_status::timeout) {
+            if (FDone.wait_for(lock, interval) == std::cv_status::timeout && breathe) {
                 lock.unlock();
-                breathe.Now();
+                breathe();
                 lock.lock();
             }
         }
@@ -194,10 +174,9 @@ TParallelOutcome RunParallel(const TSweepGrid& grid, std::int64_t first, std::in
     try {
         for (int i = 0; i < jobs; ++i)
             workers.emplace_back([&run] { run.Worker(); });
-        TBreathe breathing{settings.BreatheInterval, breathe};
         for (std::int64_t chunk = 0; chunk < run.ChunkCount(); ++chunk) {
             TChunk done;
-            if (!run.Take(chunk, done, breathing)) {
+            if (!run.Take(chunk, done, settings.BreatheInterval, breathe)) {
                 outcome.Stopped = true;
                 break;
             }
@@ -214,7 +193,6 @@ TParallelOutcome RunParallel(const TSweepGrid& grid, std::int64_t first, std::in
                 outcome.Stopped = true;
                 break;
             }
-            breathing.IfDue();
         }
     } catch (...) {
         outcome.Failure = std::current_exception();

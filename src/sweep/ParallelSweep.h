@@ -37,8 +37,8 @@ struct TParallelSettings {
 };
 
 // Runs the points [first, last) of `grid`. On the calling thread it writes each chunk's lines to
-// `sink`, reports them with `written(lines)`, and calls `breathe()` every BreatheInterval, whether it
-// waits for chunks or finds them done. When `stop` becomes true every worker ends after the point in hand, and the lines up to
+// `sink`, reports them with `written(lines)`, and calls `breathe()` every BreatheInterval while it
+// waits. When `stop` becomes true every worker ends after the point in hand, and the lines up to
 // the first point not done are written.
 TParallelOutcome RunParallel(const TSweepGrid& grid, std::int64_t first, std::int64_t last, const TParallelSettings& settings,
                              const TWorkerHooks& hooks, TResultsSink& sink, const std::atomic<bool>& stop,

@@ -17,9 +17,24 @@ TSweepGrid TSweepGrid::FromTable(const TLoopVariables& vars, const std::array<do
     return grid;
 }
 
+TSweepGrid TSweepGrid::FromDesign(std::shared_ptr<const TSweepDesign> design)
+{
+    TSweepGrid grid;
+    for (int i = 0; i < design->InputCount() && i < LoopVariableCount; ++i) {
+        const int index = design->InputIndex(i);
+        grid.FLevels[static_cast<std::size_t>(grid.FLevelCount++)] = {index, SweepVariableInfo[static_cast<std::size_t>(index)].Input,
+                                                                       0.0, 0.0, 0};
+    }
+    grid.FPointCount = grid.FLevelCount == 0 ? 0 : design->PointCount();
+    grid.FDesign = std::move(design);
+    return grid;
+}
+
 TSweepGrid::TPositions TSweepGrid::Positions(std::int64_t point) const
 {
     TPositions pos{};
+    if (FDesign)
+        return pos;
     for (int l = FLevelCount - 1; l >= 0; --l) {
         const std::int32_t count = FLevels[static_cast<std::size_t>(l)].Count;
         pos[static_cast<std::size_t>(l)] = static_cast<std::int32_t>(point % count);

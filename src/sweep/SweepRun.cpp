@@ -65,17 +65,18 @@ TSweepOutcome TSweepRun::Run(const TKoruCoil& coil, const TLoopVariables& vars,
         sink.Open();
         try {
             const int outer = IndexOfOrder(vars, 0);
-            if (outer >= 0) {
+            if (outer >= 0 || FPlan.Design) {
                 const double savedVfi = coil.Get_Vfi();
                 const double savedDBi = coil.Get_DBi();
                 const double savedWBi = coil.Get_WBi();
                 const double savedTe = coil.Get_te();
 
-                const TSweepGrid grid = TSweepGrid::FromTable(vars, FStep);
+                const TSweepGrid grid =
+                    FPlan.Design ? TSweepGrid::FromDesign(FPlan.Design) : TSweepGrid::FromTable(vars, FStep);
                 const bool slice = FPlan.Parts > 1;
                 const std::int64_t first = slice ? grid.SliceStart(FPlan.Part, FPlan.Parts) : 0;
                 const std::int64_t last = slice ? grid.SliceStart(FPlan.Part + 1, FPlan.Parts) : grid.PointCount();
-                if (slice) {
+                if (slice || FPlan.Design) {
                     FPointCount = last - first;
                 } else {
                     FPointCount = 1;

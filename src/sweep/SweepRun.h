@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TSweepObserver {
@@ -51,6 +52,8 @@ struct TSweepPlan {
     // Workers, and written in grid order; the run's own engine only gives the model name.
     int Jobs = 1;
     TWorkerHooks Workers;
+    // The points of a design instead of the table's grid; the table's check marks then do not count.
+    std::shared_ptr<const TSweepDesign> Design;
 };
 
 enum class TSweepOutcome { soReady, soCalcError, soError, soNotConnected, soStopped, soBusy };

@@ -17,6 +17,18 @@ const char* const Usage =
     "                               is the outermost. NAME is \"Air Velocity\", \"Dry Bulb On\",\n"
     "                               \"Wet Bulb On\" or \"Suction\" (any case), or vf, dbi, wbi, te.\n"
     "                               Without --vary: Air Velocity from 2 to 5 m/s, 4 values.\n"
+    "  --design lhs|random|sobol    instead of a grid, sample --samples N points of the ranges\n"
+    "                               given by --vary NAME=START:END (no COUNT): a Latin\n"
+    "                               hypercube, independent uniform points, or Sobol' points\n"
+    "  --samples N                  the number of points of a design\n"
+    "  --seed S                     the seed of lhs and random (0 to 2^64-1; the default is\n"
+    "                               fixed and printed); with sobol, a random digital shift\n"
+    "  --points FILE                rate the points of a CSV file instead of a grid: a header\n"
+    "                               naming the inputs (vf, dbi, wbi, te or full names), then\n"
+    "                               one point a line\n"
+    "  --summary FILE               print the minimum, mean and maximum of each column of a\n"
+    "                               results file, and Pearson's and Spearman's correlation of\n"
+    "                               each varied input with each result; CSV with -o\n"
     "  --model NAME                 select the engine's coil model\n"
     "  --engine LIBRARY             use the engine served by this shared library\n"
 #ifdef KORU_WITH_SETTINGS
@@ -48,8 +60,15 @@ const char* const Usage =
     "\n"
     "Ctrl-C or SIGTERM ends the run after the point in hand, with every line done written;\n"
     "--resume goes on from there.\n"
-    "Exit status: 0 done, 1 the engine reported a calculation error, 2 bad arguments or a file\n"
-    "that --resume cannot continue, 3 failure, 130 or 143 stopped by SIGINT or SIGTERM.\n";
+    "Exit status: 0 done, 1 the engine reported a calculation error, 2 bad arguments, a bad\n"
+    "--points or --summary file, or a file that --resume cannot continue, 3 failure, 130 or 143\n"
+    "stopped by SIGINT or SIGTERM.\n"
+    "\n"
+    "Examples:\n"
+    "  koru-sweep --vary vf=2:5:4 --vary dbi=25:35:5 -o grid.csv\n"
+    "  koru-sweep --design lhs --samples 200 --seed 7 --vary vf=1.5:4.5 --vary te=3:9 -o lhs.csv\n"
+    "  koru-sweep --summary lhs.csv\n"
+    "  printf 'vf,dbi\\n2.5,27\\n3.5,30\\n' > points.csv; koru-sweep --points points.csv -o list.csv\n";
 
 namespace {
 
@@ -105,6 +124,11 @@ enum : int {
     optDryRun,
     optListUnits,
     optVersion,
+    optDesign,
+    optSamples,
+    optSeed,
+    optPoints,
+    optSummary,
 };
 
 const option LongOptions[] = {
@@ -125,6 +149,11 @@ const option LongOptions[] = {
     {"list-units", no_argument, nullptr, optListUnits},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, optVersion},
+    {"design", required_argument, nullptr, optDesign},
+    {"samples", required_argument, nullptr, optSamples},
+    {"seed", required_argument, nullptr, optSeed},
+    {"points", required_argument, nullptr, optPoints},
+    {"summary", required_argument, nullptr, optSummary},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -171,6 +200,8 @@ TOptions ParseArguments(int argc, char** argv)
     // getopt_long keeps its place in globals: start afresh (0 also resets GNU's own state).
     optind = 0;
     opterr = 0;
+    // A --vary is a grid's START:END:COUNT or a design's START:END, which only all the options tell.
+    std::vector<std::string> varies;
     for (;;) {
         const int code = getopt_long(argc, argv, ":ho:j:", LongOptions, nullptr);
         if (code == -1)
@@ -193,7 +224,7 @@ TOptions ParseArguments(int argc, char** argv)
             options.RegisterLibrary = value;
             break;
         case optVary:
-            options.Vary.push_back(ParseVary(value));
+            varies.push_back(value);
             break;
         case optModel:
             options.Model = value;
@@ -234,6 +265,26 @@ TOptions ParseArguments(int argc, char** argv)
         case optDryRun:
             options.DryRun = true;
             break;
+        case optDesign:
+        case optSamples:
+        case optSeed:
+            try {
+                if (code == optDesign)
+                    options.Design.Kind = ParseDesignKind(value);
+                else if (code == optSamples)
+                    options.Design.Samples = ParseSamples(value);
+                else
+                    options.Design.Seed = ParseSeed(value);
+            } catch (const std::invalid_argument& e) {
+                throw TUsageError(OptionName(code) + ": " + e.what());
+            }
+            break;
+        case optPoints:
+            options.Design.PointsFile = value;
+            break;
+        case optSummary:
+            options.Summary = value;
+            break;
         case ':':
             throw TUsageError(OptionName(optopt) + " needs a value");
         default: {
@@ -249,6 +300,19 @@ TOptions ParseArguments(int argc, char** argv)
     }
     for (int i = optind; i < argc; ++i)
         options.Operands.emplace_back(argv[i]);
+    for (const std::string& vary : varies) {
+        if (!options.Design.Any()) {
+            options.Vary.push_back(ParseVary(vary));
+            continue;
+        }
+        try {
+            options.Ranges.push_back(ParseDesignRange(vary));
+        } catch (const std::invalid_argument& e) {
+            throw TUsageError(e.what());
+        }
+    }
+    if (options.Summary && (!varies.empty() || options.Design.Any()))
+        throw TUsageError("--summary reads a results file; it goes without --vary, --design and --points");
 
     for (std::size_t a = 0; a < options.Vary.size(); ++a)
         for (std::size_t b = a + 1; b < options.Vary.size(); ++b)

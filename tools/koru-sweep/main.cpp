@@ -6,6 +6,7 @@
 #include "engine/WideText.h"
 #include "results/ResultsFormat.h"
 #include "sweep/LoopVariables.h"
+#include "sweep/PointList.h"
 #include "sweep/ResultsFile.h"
 #include "sweep/ResumeCheck.h"
 #include "sweep/SweepGrid.h"
@@ -15,6 +16,7 @@
 #include "Options.h"
 #include "Plan.h"
 #include "Platform.h"
+#include "Summary.h"
 
 #ifdef KORU_WITH_SETTINGS
 #include "support/EngineRegistry.h"
@@ -150,6 +152,18 @@ void ReportFailedPoints(const TFailedPoints& failed, std::int64_t first, bool he
 
 int Run(const TOptions& options)
 {
+    // A design is made, and a point list read whole and checked, before anything is written.
+    std::optional<TDesign> design;
+    if (options.Design.Any()) {
+        if (options.Design.PointsFile && SameFile(*options.Design.PointsFile, options.Output))
+            throw TUsageError("-o " + options.Output + " is the point list itself; the results go to another file");
+        try {
+            design = BuildDesign(options.Design, options.Ranges);
+        } catch (const std::invalid_argument& e) {
+            throw TUsageError(e.what());
+        }
+        std::fprintf(stderr, "%s\n", design->Description.c_str());
+    }
     TLoopVariables vars = DefaultLoopVariables();
     std::array<bool, LoopVariableCount> checked{};
     for (int i = 0; i < LoopVariableCount; ++i)
@@ -188,8 +202,9 @@ int Run(const TOptions& options)
     std::array<double, LoopVariableCount> steps{};
     for (int k = 0; k < LoopVariableCount; ++k)
         steps[static_cast<std::size_t>(k)] = LoopStep(vars[static_cast<std::size_t>(k)]);
-    const TSweepGrid grid = TSweepGrid::FromTable(vars, steps);
+    const TSweepGrid grid = design ? TSweepGrid::FromDesign(design->Points) : TSweepGrid::FromTable(vars, steps);
     TSweepPlan plan;
+    plan.Design = design ? design->Points : nullptr;
     plan.Part = options.Shard.Index - 1;
     plan.Parts = options.Shard.Count;
     plan.Header = options.Shard.Index == 1 || options.ShardHeader;
@@ -357,11 +372,16 @@ int main(int argc, char** argv)
             return 0;
         if (!options.Operands.empty())
             throw TUsageError("unknown argument \"" + options.Operands.front() + "\"");
+        if (options.Summary)
+            return RunSummary(options);
         std::signal(SIGINT, OnStopSignal);
         std::signal(SIGTERM, OnStopSignal);
         return Run(options);
     } catch (const EResumeRefused& e) {
         std::fprintf(stderr, "koru-sweep: --resume: %s\n", e.what());
+        return ExitUsage;
+    } catch (const EPointListError& e) {
+        std::fprintf(stderr, "koru-sweep: --points: %s\n", e.what());
         return ExitUsage;
     } catch (const TUsageError& e) {
         std::fprintf(stderr, "koru-sweep: %s\nTry 'koru-sweep --help' for more information.\n", e.what());
