@@ -56,8 +56,15 @@ private:
     std::shared_ptr<const TSweepDesign> FDesign;
 };
 
-// Sets one engine input.
+// Sets one engine input; reads one.
 void SetEngineInput(const TKoruCoil& coil, TEngineInput input, double value);
+double GetEngineInput(const TKoruCoil& coil, TEngineInput input);
+
+// The results column that reports an input (rcVfi for eiVfi ...), for its unit and decimals.
+constexpr TResultsColumn InputColumn(TEngineInput input)
+{
+    return input == eiDBi ? rcDBi : input == eiWBi ? rcWBi : input == eiTe ? rcTe : rcVfi;
+}
 
 // One point's results, read after its calculation.
 struct TPointResults {
@@ -95,6 +102,11 @@ inline TPointResults CalculatePoint(const TKoruCoil& coil, const TPointCalculati
 {
     return calculation ? calculation(coil) : CalculatePoint(coil);
 }
+
+// The line that a run writes for point `point` of the grid, calculated with `coil` (and
+// `calculation`, where the run makes its lines so); the swept inputs are left at the point's values.
+std::string LineAtPoint(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t point,
+                        const TPointCalculation& calculation = {});
 
 // Walks the points [first, last) of a grid against one engine and makes the calls the nested
 // loops make: on entering a level's value the input is set and the model name and Vfi are read
