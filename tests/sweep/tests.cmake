@@ -1,6 +1,7 @@
 set(_sweep_tests
   ${CMAKE_CURRENT_LIST_DIR}/LoopVariablesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepRunTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MergePartsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepGridTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkerCountTest.cpp)
 if(NOT WIN32)
