@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -74,6 +75,29 @@ TEST_F(KoruSweep, BadArgumentsExit2)
         const TResult r = Run(args);
         EXPECT_EQ(r.Exit, 2) << args;
         EXPECT_NE(r.Err.find("koru-sweep: "), std::string::npos) << args;
+    }
+}
+
+// The usual forms of option parsing: attached values, "=" values, and unambiguous prefixes give
+// the same file as the spaced forms; a value given to a switch, and an ambiguous prefix, are refused.
+TEST_F(KoruSweep, OptionFormsGiveTheSameFile)
+{
+    const std::string grid = " --vary vf=2:3:3 --vary te=4:6:3";
+    ASSERT_EQ(Run("-j 1 --model KC-4R-1000 --shard 2/3 -o spaced.csv" + grid).Exit, 0);
+    const std::string spaced = Slurp(Dir / "spaced.csv");
+    ASSERT_FALSE(spaced.empty());
+    for (const char* forms : {"-j1 --model=KC-4R-1000 --shard=2/3 -oattached.csv",
+                              "--jobs=2 --model=KC-4R-1000 --shard=2/3 --output=attached.csv",
+                              "--jo 2 --mod KC-4R-1000 --shard 2/3 --out attached.csv"}) {
+        std::filesystem::remove(Dir / "attached.csv");
+        const TResult r = Run(forms + grid);
+        ASSERT_EQ(r.Exit, 0) << forms << "\n" << r.Err;
+        EXPECT_EQ(Slurp(Dir / "attached.csv"), spaced) << forms;
+    }
+    for (const char* bad : {"--resume=yes", "--dry-run=1", "-j", "--jobs=", "stray", "--sha 2/3"}) {
+        const TResult r = Run(bad);
+        EXPECT_EQ(r.Exit, 2) << bad;
+        EXPECT_NE(r.Err.find("koru-sweep: "), std::string::npos) << bad;
     }
 }
 

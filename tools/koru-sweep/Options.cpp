@@ -1,0 +1,257 @@
+#include "Options.h"
+
+#include "engine/ComCreate.h"
+#include "sweep/LoopVariables.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+const char* const Usage =
+    "Usage: koru-sweep [options]\n"
+    "Runs a sweep of the coil-rating engine and writes one line of ten results per point.\n"
+    "\n"
+    "  --vary NAME=START:END:COUNT  sweep a variable; repeat for nested loops, the first given\n"
+    "                               is the outermost. NAME is \"Air Velocity\", \"Dry Bulb On\",\n"
+    "                               \"Wet Bulb On\" or \"Suction\" (any case), or vf, dbi, wbi, te.\n"
+    "                               Without --vary: Air Velocity from 2 to 5 m/s, 4 values.\n"
+    "  --model NAME                 select the engine's coil model\n"
+    "  --engine LIBRARY             use the engine served by this shared library\n"
+#ifdef KORU_WITH_SETTINGS
+    "  --register-engine LIBRARY    register LIBRARY as the engine the program creates, for\n"
+    "                               this user, and stop\n"
+    "  --unregister-engine          remove that registration and stop\n"
+#endif
+    "  --threading-model MODEL      with --engine or --register-engine: the library's objects may\n"
+    "                               live on several threads (Free, Both, Neutral) or only on the\n"
+    "                               one that made them (Apartment, the same as none declared)\n"
+    "  -o FILE                      results file (default Results.csv; - for standard output)\n"
+    "  --jobs N, -j N               calculate with N workers, each with an engine of its own\n"
+    "                               (default: the processors this process may use); the file\n"
+    "                               is the same as with one. An engine that does not declare\n"
+    "                               that it may be used from several threads gets one.\n"
+    "  --shard K/N                  run the K-th of N contiguous slices of the grid's points;\n"
+    "                               the files of shards 1 to N joined in order are the file of\n"
+    "                               the whole grid. Only shard 1 has the header line.\n"
+    "  --shard-header               give every shard's file the header line\n"
+    "  --resume                     continue the file that an interrupted run of the same grid\n"
+    "                               (and shard) left; a file of another grid is refused\n"
+    "  --dry-run                    show the number of points and the expected size of the\n"
+    "                               results file, and stop\n"
+    "  --list-units                 list every engineering unit the program offers and stop\n"
+    "  --help                       show this text\n"
+    "  --version                    show the version\n"
+    "\n"
+    "Ctrl-C or SIGTERM ends the run after the point in hand, with every line done written;\n"
+    "--resume goes on from there.\n"
+    "Exit status: 0 done, 1 the engine reported a calculation error, 2 bad arguments or a file\n"
+    "that --resume cannot continue, 3 failure, 130 or 143 stopped by SIGINT or SIGTERM.\n";
+
+namespace {
+
+constexpr std::int64_t MaxJobs = 1024;
+
+// One explicit "+" is allowed before any number, as "-" is; std::from_chars takes neither "+"
+// nor a second sign after it.
+std::string_view WithoutPlus(std::string_view text)
+{
+    if (text.size() > 1 && text[0] == '+' && text[1] != '+' && text[1] != '-')
+        return text.substr(1);
+    return text;
+}
+
+double ParseNumber(std::string_view text, std::string_view what, std::string_view arg)
+{
+    double value = 0;
+    const std::string_view digits = WithoutPlus(text);
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || !std::isfinite(value))
+        throw TUsageError("--vary " + std::string(arg) + ": " + std::string(what) + " \"" + std::string(text) +
+                          "\" is not a number");
+    return value;
+}
+
+std::int32_t ParseCount(std::string_view text, std::string_view arg)
+{
+    constexpr long long Max = INT32_MAX;
+    const std::string range = "a count is a whole number from 1 to " + std::to_string(Max);
+    const std::string_view digits = WithoutPlus(text);
+    long long value = 0;
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ptr != digits.data() + digits.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+        throw TUsageError("--vary " + std::string(arg) + ": count \"" + std::string(text) + "\" is not a whole number; " +
+                          range);
+    if (ec == std::errc::result_out_of_range || value < 1 || value > Max)
+        throw TUsageError("--vary " + std::string(arg) + ": count \"" + std::string(text) + "\" is out of range; " +
+                          range);
+    return static_cast<std::int32_t>(value);
+}
+
+// Codes of the options without a one-letter form.
+enum : int {
+    optVary = 256,
+    optModel,
+    optEngine,
+    optRegisterEngine,
+    optUnregisterEngine,
+    optThreadingModel,
+    optShard,
+    optShardHeader,
+    optResume,
+    optDryRun,
+    optListUnits,
+    optVersion,
+};
+
+const option LongOptions[] = {
+    {"vary", required_argument, nullptr, optVary},
+    {"model", required_argument, nullptr, optModel},
+    {"engine", required_argument, nullptr, optEngine},
+#ifdef KORU_WITH_SETTINGS
+    {"register-engine", required_argument, nullptr, optRegisterEngine},
+    {"unregister-engine", no_argument, nullptr, optUnregisterEngine},
+#endif
+    {"threading-model", required_argument, nullptr, optThreadingModel},
+    {"output", required_argument, nullptr, 'o'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"shard", required_argument, nullptr, optShard},
+    {"shard-header", no_argument, nullptr, optShardHeader},
+    {"resume", no_argument, nullptr, optResume},
+    {"dry-run", no_argument, nullptr, optDryRun},
+    {"list-units", no_argument, nullptr, optListUnits},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, optVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option as the user wrote it, for messages: "--jobs", "-j".
+std::string OptionName(int code)
+{
+    for (const option* o = LongOptions; o->name; ++o)
+        if (o->val == code)
+            return std::string("--") + o->name;
+    return std::string("-") + static_cast<char>(code);
+}
+
+} // namespace
+
+TOptions::TVary ParseVary(const std::string& arg)
+{
+    const auto eq = arg.find('=');
+    if (eq == std::string::npos)
+        throw TUsageError("--vary " + arg + ": expected NAME=START:END:COUNT");
+    TOptions::TVary vary{};
+    vary.Index = LoopVariableIndex(std::string_view(arg).substr(0, eq));
+    if (vary.Index < 0)
+        throw TUsageError("--vary " + arg + ": unknown variable \"" + arg.substr(0, eq) +
+                          "\" (use vf, dbi, wbi, te or a full name)");
+    const std::string_view range = std::string_view(arg).substr(eq + 1);
+    const auto c1 = range.find(':');
+    const auto c2 = c1 == std::string_view::npos ? c1 : range.find(':', c1 + 1);
+    if (c2 == std::string_view::npos || range.find(':', c2 + 1) != std::string_view::npos)
+        throw TUsageError("--vary " + arg + ": expected NAME=START:END:COUNT");
+    vary.Start = ParseNumber(range.substr(0, c1), "start", arg);
+    vary.End = ParseNumber(range.substr(c1 + 1, c2 - c1 - 1), "end", arg);
+    vary.Count = ParseCount(range.substr(c2 + 1), arg);
+    return vary;
+}
+
+TOptions ParseArguments(int argc, char** argv)
+{
+    TOptions options;
+    // getopt_long keeps its place in globals: start afresh (0 also resets GNU's own state).
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        const int code = getopt_long(argc, argv, ":ho:j:", LongOptions, nullptr);
+        if (code == -1)
+            break;
+        const std::string value = optarg ? optarg : "";
+        switch (code) {
+        case 'h':
+            options.Help = true;
+            return options;
+        case optVersion:
+            options.Version = true;
+            return options;
+        case optListUnits:
+            options.ListUnits = true;
+            return options;
+        case optUnregisterEngine:
+            options.UnregisterEngine = true;
+            return options;
+        case optRegisterEngine:
+            options.RegisterLibrary = value;
+            break;
+        case optVary:
+            options.Vary.push_back(ParseVary(value));
+            break;
+        case optModel:
+            options.Model = value;
+            break;
+        case optEngine:
+            options.Engine = value;
+            break;
+        case optThreadingModel:
+            options.ThreadingModel = CanonicalThreadingModel(value);
+            if (options.ThreadingModel.empty())
+                throw TUsageError("--threading-model: \"" + value +
+                                  "\" is not a threading model (Apartment, Free, Both or Neutral)");
+            break;
+        case 'o':
+            options.Output = value;
+            options.OutputGiven = true;
+            break;
+        case 'j':
+            try {
+                options.Jobs = ParsePositive(value, MaxJobs);
+            } catch (const std::invalid_argument& e) {
+                throw TUsageError(std::string("--jobs: ") + e.what());
+            }
+            break;
+        case optShard:
+            try {
+                options.Shard = ParseShard(value);
+            } catch (const std::invalid_argument& e) {
+                throw TUsageError(std::string("--shard: ") + e.what());
+            }
+            break;
+        case optShardHeader:
+            options.ShardHeader = true;
+            break;
+        case optResume:
+            options.Resume = true;
+            break;
+        case optDryRun:
+            options.DryRun = true;
+            break;
+        case ':':
+            throw TUsageError(OptionName(optopt) + " needs a value");
+        default: {
+            // An unknown or ambiguous option, or a value given to one that takes none.
+            if (optopt >= optVary)
+                throw TUsageError(OptionName(optopt) + " takes no value");
+            const std::string last = argv[optind - 1];
+            const bool shortOption = optopt > 0 && optopt < 128 && !last.starts_with("--");
+            throw TUsageError("unknown argument \"" + (shortOption ? std::string("-") + static_cast<char>(optopt) : last) +
+                              "\"");
+        }
+        }
+    }
+    for (int i = optind; i < argc; ++i)
+        options.Operands.emplace_back(argv[i]);
+
+    for (std::size_t a = 0; a < options.Vary.size(); ++a)
+        for (std::size_t b = a + 1; b < options.Vary.size(); ++b)
+            if (options.Vary[a].Index == options.Vary[b].Index)
+                throw TUsageError("--vary: \"" + DefaultLoopVariables()[options.Vary[a].Index].Name + "\" given twice");
+    if (options.Output.empty())
+        throw TUsageError("-o needs a file name");
+    if (options.Resume && options.Output == "-")
+        throw TUsageError("--resume needs a results file; standard output cannot be continued");
+    if (!options.ThreadingModel.empty() && !options.Engine && !options.RegisterLibrary)
+        throw TUsageError("--threading-model goes with --engine or --register-engine");
+    return options;
+}

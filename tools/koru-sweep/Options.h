@@ -1,0 +1,50 @@
+#pragma once
+// koru-sweep's command line: what the options ask for, parsed with getopt_long so that the usual
+// forms (-j2, --jobs=2, --model=NAME, -oFILE, unambiguous prefixes) all work.
+#include "Plan.h"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class TUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TOptions {
+    struct TVary {
+        int Index;
+        double Start, End;
+        std::int32_t Count;
+    };
+    std::vector<TVary> Vary;
+    std::optional<std::string> Model;
+    std::optional<std::string> Engine;
+    std::optional<std::string> RegisterLibrary;
+    bool UnregisterEngine = false;
+    std::string ThreadingModel; // in its registry spelling; empty when not given
+    std::string Output = "Results.csv";
+    bool OutputGiven = false;
+    std::optional<std::int64_t> Jobs;
+    TShard Shard;
+    bool ShardHeader = false;
+    bool Resume = false;
+    bool DryRun = false;
+    // What to do instead of a sweep.
+    bool Help = false;
+    bool Version = false;
+    bool ListUnits = false;
+    // Arguments that are not options, in their order.
+    std::vector<std::string> Operands;
+};
+
+extern const char* const Usage;
+
+// Throws TUsageError with the reason for anything it cannot take.
+TOptions ParseArguments(int argc, char** argv);
+
+// "NAME=START:END:COUNT"; throws TUsageError.
+TOptions::TVary ParseVary(const std::string& arg);
