@@ -3,11 +3,15 @@
 #include "Plan.h"
 #include "sweep/MergeParts.h"
 
+#include <csignal>
 #include <cstdio>
 
 int RunMerge(const TSweepGrid& grid, const TKoruCoil& coil, bool everyHeader, const std::string& output,
              const std::vector<std::string>& parts)
 {
+    // Ctrl-C ends a merge at once; the output is then not there, only its temporary file may be.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
     try {
         if (parts.empty())
             throw EMergeRefused("no parts given; name the shards' files after the options, in shard order");

@@ -11,6 +11,7 @@
 
 const char* const Usage =
     "Usage: koru-sweep [options]\n"
+    "       koru-sweep [grid options] [--shard-header] --merge -o FILE PART...\n"
     "Runs a sweep of the coil-rating engine and writes one line of ten results per point.\n"
     "\n"
     "  --vary NAME=START:END:COUNT  sweep a variable; repeat for nested loops, the first given\n"
@@ -28,16 +29,24 @@ const char* const Usage =
     "                               live on several threads (Free, Both, Neutral) or only on the\n"
     "                               one that made them (Apartment, the same as none declared)\n"
     "  -o FILE                      results file (default Results.csv; - for standard output)\n"
-    "  --jobs N, -j N               calculate with N workers, each with an engine of its own\n"
-    "                               (default: the processors this process may use); the file\n"
-    "                               is the same as with one. An engine that does not declare\n"
-    "                               that it may be used from several threads gets one.\n"
+    "  --jobs N, -j N               calculate with N workers, each with an engine of its own;\n"
+    "                               the file is the same as with one. The default is the\n"
+    "                               smallest of the processors this process may use (its\n"
+    "                               affinity), its cgroup's CPU limit (cpu.max, as a container\n"
+    "                               or a Kubernetes limit sets it) and SLURM_CPUS_PER_TASK when\n"
+    "                               set. An engine that does not declare that it may be used\n"
+    "                               from several threads gets one. The run says how many.\n"
     "  --shard K/N                  run the K-th of N contiguous slices of the grid's points;\n"
     "                               the files of shards 1 to N joined in order are the file of\n"
     "                               the whole grid. Only shard 1 has the header line.\n"
     "  --shard-header               give every shard's file the header line\n"
     "  --resume                     continue the file that an interrupted run of the same grid\n"
     "                               (and shard) left; a file of another grid is refused\n"
+    "  --merge PART...              check the files of shards 1 to N of the grid the options\n"
+    "                               give, named in shard order, and join them into -o FILE;\n"
+    "                               with --shard-header every part has the header. A part that\n"
+    "                               is missing, incomplete, out of order or of another grid is\n"
+    "                               refused with status 2, and no file is written.\n"
     "  --dry-run                    show the number of points and the expected size of the\n"
     "                               results file, and stop\n"
     "  --list-units                 list every engineering unit the program offers and stop\n"
@@ -101,6 +110,7 @@ enum : int {
     optShardHeader,
     optResume,
     optDryRun,
+    optMerge,
     optListUnits,
     optVersion,
 };
@@ -120,6 +130,7 @@ const option LongOptions[] = {
     {"shard-header", no_argument, nullptr, optShardHeader},
     {"resume", no_argument, nullptr, optResume},
     {"dry-run", no_argument, nullptr, optDryRun},
+    {"merge", no_argument, nullptr, optMerge},
     {"list-units", no_argument, nullptr, optListUnits},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, optVersion},
@@ -227,6 +238,9 @@ TOptions ParseArguments(int argc, char** argv)
         case optDryRun:
             options.DryRun = true;
             break;
+        case optMerge:
+            options.Merge = true;
+            break;
         case ':':
             throw TUsageError(OptionName(optopt) + " needs a value");
         default: {
@@ -251,6 +265,8 @@ TOptions ParseArguments(int argc, char** argv)
         throw TUsageError("-o needs a file name");
     if (options.Resume && options.Output == "-")
         throw TUsageError("--resume needs a results file; standard output cannot be continued");
+    if (options.Merge && (options.Resume || options.DryRun || options.Shard.Count != 1))
+        throw TUsageError("--merge joins every shard: it takes no --shard, --resume or --dry-run");
     if (!options.ThreadingModel.empty() && !options.Engine && !options.RegisterLibrary)
         throw TUsageError("--threading-model goes with --engine or --register-engine");
     return options;

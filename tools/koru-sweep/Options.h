@@ -33,6 +33,7 @@ struct TOptions {
     bool ShardHeader = false;
     bool Resume = false;
     bool DryRun = false;
+    bool Merge = false; // the operands are the shards' files, to be joined
     // What to do instead of a sweep.
     bool Help = false;
     bool Version = false;
