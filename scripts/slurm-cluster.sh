@@ -210,7 +210,8 @@ proof() {
     }
     sleep 1
   done
-  scontrol show job "$job" | awk '/JobId=/ { id = $1 } /JobState=/ { print "  " id, $1, $NF }' | sort -u
+  scontrol -o show job "$job" | grep -o 'ArrayTaskId=[0-9]* \|JobState=[A-Z_]* \|ExitCode=[0-9:]*' |
+    paste -d ' ' - - - | sed 's/^/  /'
   failed=$(scontrol -o show job "$job" | grep -v 'JobState=COMPLETED' | grep -o 'ArrayTaskId=[0-9]*' || true)
   [ -z "$failed" ] || fail "tasks did not complete: $failed"
   log=sweep-$job-$requeued.log
