@@ -87,7 +87,9 @@ std::optional<int> CgroupCpuLimit(std::string_view procSelfCgroup, const std::fi
         return std::nullopt;
     // A limit on a cgroup above binds every cgroup below it, as Kubernetes sets it on the pod.
     std::optional<int> limit;
-    std::filesystem::path dir = root / std::filesystem::path(path).relative_path();
+    std::filesystem::path dir = root;
+    if (const auto below = std::filesystem::path(path).relative_path(); !below.empty())
+        dir /= below;
     for (;;) {
         if (const auto cpus = CpuMaxLimit(ReadSmallFile(dir / "cpu.max")))
             limit = limit ? std::min(*limit, *cpus) : *cpus;
