@@ -1,6 +1,7 @@
 #include "Merge.h"
 
 #include "Plan.h"
+#include "Platform.h"
 #include "sweep/MergeParts.h"
 
 #include <csignal>
@@ -20,6 +21,8 @@ int RunMerge(const TSweepGrid& grid, const TKoruCoil& coil, bool everyHeader, co
         for (const std::string& part : parts)
             scans.push_back(ScanPart(part));
         CheckParts(scans, grid, everyHeader, [&](std::int64_t point) { return LineAtPoint(grid, coil, point); });
+        if (output == "-")
+            SetBinaryStdout();
         WriteMerged(scans, output);
     } catch (const EMergeRefused& e) {
         std::fprintf(stderr, "koru-sweep: --merge: %s\nkoru-sweep: --merge: nothing written\n", e.what());
