@@ -188,12 +188,12 @@ proof() {
       lines=$(wc -l <"$part")
       [ "$lines" -gt 1 ] || continue
       scontrol requeue "${job}_$task" 2>/dev/null || continue
+      # A requeued job waits two minutes before it may start again; not here.
+      scontrol update JobId="${job}_$task" StartTime=now 2>/dev/null || true
       sleep 2
       if grep -q 'Stopped' "sweep-$job-$task.log"; then
         requeued=$task
         say "requeued task $task while it ran, its part at $lines lines or more"
-        # A requeued job waits two minutes before it may start again; not here.
-        scontrol update JobId="${job}_$task" StartTime=now
         break
       fi
     done
