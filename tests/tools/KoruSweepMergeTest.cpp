@@ -90,6 +90,8 @@ TEST_F(KoruSweepMerge, BadPartsAreRefusedAndNothingIsWritten)
         {"p1.csv p2.csv p3.csv p4.csv missing.csv", "missing.csv", "cannot read"},
         {"", "", "no parts"},
     };
+    // A results file from before stays as it was.
+    Spit(Dir / "Results.csv", "an older file\r\n");
     for (const TCase& c : cases) {
         const auto before = Files();
         const TResult r = Run(Grid + " --merge -o Results.csv " + c.Parts);
@@ -98,9 +100,11 @@ TEST_F(KoruSweepMerge, BadPartsAreRefusedAndNothingIsWritten)
             EXPECT_NE(r.Err.find(std::string("\"") + c.Culprit), std::string::npos) << c.Parts << ": " << r.Err;
         }
         EXPECT_NE(r.Err.find(c.Says), std::string::npos) << c.Parts << ": " << r.Err;
-        // No Results.csv, and no temporary file beside it (out.txt and err.txt are the test's).
+        // No new file, such as a temporary one beside Results.csv.
         EXPECT_EQ(Files(), before) << c.Parts;
+        EXPECT_EQ(Slurp(Dir / "Results.csv"), "an older file\r\n") << c.Parts;
     }
+    std::filesystem::remove(Dir / "Results.csv");
     // The parts of the wrong grid options are refused as well.
     const TResult r = Run("--vary vf=2:5:3 --merge -o Results.csv p1.csv p2.csv p3.csv p4.csv");
     EXPECT_EQ(r.Exit, 2) << r.Err;
