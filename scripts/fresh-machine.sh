@@ -134,6 +134,8 @@ in_root() {
     r=$1; shift
     mount -t proc proc "$r/proc"
     mount -t sysfs sysfs "$r/sys"
+    # The host cgroup mounts, which slurmd needs to see.
+    if mountpoint -q /sys/fs/cgroup; then mount --rbind /sys/fs/cgroup "$r/sys/fs/cgroup"; fi
     mount --rbind /dev "$r/dev"
     exec chroot "$r" /usr/bin/env -i HOME=/root LANG=C.UTF-8 ${CI:+CI=$CI} \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/sh -euc "$1"

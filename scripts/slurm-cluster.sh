@@ -43,12 +43,11 @@ up() {
   [ ! -e "$dir/slurmctld.pid" ] || fail "$dir holds a running cluster's PID files; run '$0 down' first"
   rm -rf "$dir"
   mkdir -p "$dir/state" "$dir/spool" "$dir/munge"
-  chmod 700 "$dir/munge"
 
   # munge: a key of its own, its socket in the folder.
   dd if=/dev/urandom of="$dir/munge/munge.key" bs=1024 count=1 2>/dev/null
   chmod 400 "$dir/munge/munge.key"
-  munged --force --key-file="$dir/munge/munge.key" --socket="$dir/munge/socket" \
+  munged --force --origin=127.0.0.1 --key-file="$dir/munge/munge.key" --socket="$dir/munge/socket" \
     --pid-file="$dir/munged.pid" --log-file="$dir/munged.log" --seed-file="$dir/munge/seed"
 
   cpus=$(nproc)
@@ -159,7 +158,8 @@ proof() {
   koru=$(command -v koru-sweep) || fail "koru-sweep is not on PATH"
   say "koru-sweep is $koru; grid: $KORU_GRID; $shards shards"
 
-  trap 'status=$?; trap - EXIT; [ $status = 0 ] || { [ -d "$dir" ] && tail -n 15 "$dir"/*.log "$dir"/run/*.log 2>/dev/null; } >&2; down; exit $status' EXIT
+  # set +e first: a failing command in the trap must not keep down from running.
+  trap 'status=$?; set +e; trap - EXIT; [ $status = 0 ] || tail -n 15 "$dir"/*.log "$dir"/run/*.log >&2 2>/dev/null; down; exit $status' EXIT
   trap 'exit 129' HUP
   trap 'exit 130' INT
   trap 'exit 143' TERM
