@@ -22,6 +22,9 @@ werror=OFF
 
 # The sweep that both builds run; tests/win/SweepToolTest.cpp runs the same.
 compare_args="--vary vf=1.5:4.5:7 --vary dbi=22:34:5"
+# A seeded design: its points come from integer arithmetic and one multiply-add, so its input
+# columns must be the same bytes on both.
+design_args="--design lhs --samples 64 --seed 11 --vary vf=1.5:4.5 --vary dbi=22:34 --vary te=3:9"
 
 tmp=$(mktemp -d)
 export WINEPREFIX="$tmp/prefix" WINEARCH=win64 WINEDEBUG=-all
@@ -50,7 +53,9 @@ if [ ! -x "$linux_dir/bin/koru-sweep" ]; then
 fi
 mkdir -p "$win_dir/reference"
 reference="$root/$win_dir/reference/Results-linux.csv"
+design_reference="$root/$win_dir/reference/Design-linux.csv"
 (cd "$tmp" && XDG_CONFIG_HOME="$tmp/config" "$root/$linux_dir/bin/koru-sweep" $compare_args -o "$reference")
+(cd "$tmp" && XDG_CONFIG_HOME="$tmp/config" "$root/$linux_dir/bin/koru-sweep" $design_args -o "$design_reference")
 
 cmake -S . -B "$win_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=${KORU_BUILD_TYPE:-Debug} -DKORU_WERROR=$werror -DKORU_REFERENCE_RESULTS="$reference"
@@ -62,27 +67,38 @@ wineserver -p >/dev/null 2>&1 </dev/null
 server_started=yes
 wineboot -i >"$tmp/wineboot.log" 2>&1 </dev/null
 
-# The comparison the tests make, shown: the Windows results next to the Linux ones.
-(cd "$tmp" && wine "$root/$win_dir/bin/koru-sweep.exe" $compare_args -o windows.csv </dev/null)
-awk -F', ' '
-  function decimals(s) { i = index(s, "."); return i ? length(s) - i : 0 }
-  NR == FNR { ref[FNR] = $0; lines = FNR; next }
-  {
-    n = split(ref[FNR], want, ", ")
-    for (k = 1; k <= NF; k++) {
-      numbers++
-      if ($k != want[k]) {
-        differ++
-        d = $k - want[k]; if (d < 0) d = -d
-        if (d * 10 ^ decimals($k) > 1.000001 || decimals($k) != decimals(want[k])) bad++
-        if (shown++ < 5) printf "  line %d column %d: %s on Windows, %s on Linux\n", FNR, k, $k, want[k]
+# compare WHAT LINUX WINDOWS STRICT: the same lines, every number within one unit of its last
+# decimal (the two C libraries may round a last bit differently); with STRICT=inputs the input
+# columns (3 to 6) must be the same bytes.
+compare() {
+  awk -F', ' -v what="$1" -v strict="$4" '
+    function decimals(s) { i = index(s, "."); return i ? length(s) - i : 0 }
+    NR == FNR { ref[FNR] = $0; lines = FNR; next }
+    {
+      n = split(ref[FNR], want, ", ")
+      if ($0 == ref[FNR]) same++
+      for (k = 1; k <= NF; k++) {
+        numbers++
+        if ($k != want[k]) {
+          differ++
+          d = $k - want[k]; if (d < 0) d = -d
+          if (d * 10 ^ decimals($k) > 1.000001 || decimals($k) != decimals(want[k])) bad++
+          else if (strict == "inputs" && k >= 3 && k <= 6) bad++
+          if (shown++ < 5) printf "  line %d column %d: %s on Windows, %s on Linux\n", FNR, k, $k, want[k]
+        }
       }
+      got = FNR
     }
-    got = FNR
-  }
-  END {
-    printf "koru-sweep.exe under Wine against koru-sweep on Linux: %d and %d lines, %d fields, %d differ in the last decimal, %d by more than one unit\n", got, lines, numbers, differ, bad
-    exit (got != lines || bad > 0)
-  }' "$reference" "$tmp/windows.csv"
+    END {
+      printf "koru-sweep.exe under Wine against koru-sweep on Linux, %s: %d and %d lines (%d the same bytes), %d fields, %d differ, %d more than allowed\n", what, got, lines, same, numbers, differ, bad
+      exit (got != lines || bad > 0)
+    }' "$2" "$3"
+}
+
+# The comparisons the tests make, shown: the Windows results next to the Linux ones.
+(cd "$tmp" && wine "$root/$win_dir/bin/koru-sweep.exe" $compare_args -o windows.csv </dev/null)
+compare "grid" "$reference" "$tmp/windows.csv" ""
+(cd "$tmp" && wine "$root/$win_dir/bin/koru-sweep.exe" $design_args -o windows-design.csv </dev/null)
+compare "lhs design" "$design_reference" "$tmp/windows-design.csv" inputs
 
 ctest --test-dir "$win_dir" --output-on-failure -j2

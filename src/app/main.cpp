@@ -6,7 +6,6 @@
 #include "sweep/CtrlMain.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <memory>
 
@@ -25,10 +24,7 @@ int main(int argc, char** argv)
         auto editor = std::make_unique<TIniPadForm>();
         IniPadForm = editor.get();
 
-        control->show();
-        // A file named on the command line is shown once the main window is up.
-        if (!editor->FileName.isEmpty())
-            QTimer::singleShot(0, editor.get(), [&editor] { editor->ShowModal(); });
+        editor->ShowWithCommandLineFile(*control);
         result = QApplication::exec();
 
         IniPadForm = nullptr;

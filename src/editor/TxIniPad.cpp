@@ -6,6 +6,7 @@
 #include "editor/MacroRecorder.h"
 #include "support/FormPlacement.h"
 #include "support/MakerInfo.h"
+#include "support/SafeSave.h"
 #include "support/TxVerInfo.h"
 
 #include <QApplication>
@@ -18,12 +19,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -33,6 +38,28 @@ const QStringList KFileFilters = {QStringLiteral("Text Files (*.ini *.txt)"), QS
 int ExecDialog(QDialog& dialog) { return dialog.exec(); }
 
 QString NativeName(const QString& name) { return QDir::toNativeSeparators(name); }
+
+// What the editor must not read, in words, or empty for a regular file. A FIFO or a device
+// would block the read or never end it, so the kind is found with stat before anything is
+// opened.
+QString SpecialFileKind(std::filesystem::file_type type)
+{
+    using std::filesystem::file_type;
+    switch (type) {
+    case file_type::regular: return {};
+    case file_type::directory: return QCoreApplication::translate("TIniPadForm", "a folder");
+    case file_type::fifo: return QCoreApplication::translate("TIniPadForm", "a named pipe (FIFO)");
+    case file_type::socket: return QCoreApplication::translate("TIniPadForm", "a socket");
+    case file_type::block:
+    case file_type::character: return QCoreApplication::translate("TIniPadForm", "a device");
+    default: return QCoreApplication::translate("TIniPadForm", "not a regular file");
+    }
+}
+
+QString SizeText(qint64 bytes)
+{
+    return QStringLiteral("%1 (%2 bytes)").arg(QLocale().formattedDataSize(bytes), QLocale().toString(bytes));
+}
 
 } // namespace
 
@@ -103,8 +130,30 @@ void TIniPadForm::FormCreate(const QStringList& parameters)
     // A sizable frame is what a QMainWindow has anyway.
     connect(FEditor, &TIniEditor::Changed, this, &TIniPadForm::EditorChange);
     FBrowseAddress = MakerInfo().web;
+    // Loaded by LoadCommandLineFile once the main window is up: whatever the name turns out to
+    // be, and whatever has to be said about it, must not keep the program from showing.
     FileName = CommandLineFileName(parameters);
-    LoadFile();
+}
+
+bool TIniPadForm::LoadCommandLineFile()
+{
+    if (FileName.isEmpty())
+        return false;
+    if (LoadFile())
+        return true;
+    // The text does not belong to that name: a Save must not write it there (into a FIFO or
+    // over a file that could not be read), so the next Save asks for a name.
+    FileName.clear();
+    return false;
+}
+
+void TIniPadForm::ShowWithCommandLineFile(QWidget& mainWindow)
+{
+    mainWindow.show();
+    QTimer::singleShot(0, this, [this] {
+        if (LoadCommandLineFile())
+            ShowModal();
+    });
 }
 
 void TIniPadForm::ConnectFileActions()
@@ -147,19 +196,41 @@ QString TIniPadForm::CommandLineFileName(const QStringList& parameters)
 
 bool TIniPadForm::LoadFile()
 {
-    const QFileInfo info(FileName);
-    if (FileName.isEmpty() || !info.exists() || info.isDir())
+    if (FileName.isEmpty())
         return true;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(QFileInfo(FileName).filesystemFilePath(), ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return true;
+    if (ec) {
+        ShowError(tr("Cannot open file \"%1\". %2").arg(NativeName(FileName), QString::fromStdString(ec.message())));
+        return false;
+    }
+    if (const QString kind = SpecialFileKind(status.type()); !kind.isEmpty()) {
+        ShowError(tr("\"%1\" is %2, not a file that the editor can open.").arg(NativeName(FileName), kind));
+        return false;
+    }
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
         ShowError(tr("Cannot open file \"%1\". %2").arg(NativeName(FileName), file.errorString()));
         return false;
     }
+    // The size of the file as opened, before a byte is read; checked again after the read in
+    // case the file grew meanwhile.
+    const auto refuseSize = [this](qint64 size) {
+        ShowError(tr("\"%1\" is too large to edit: %2. The editor opens files of up to %3.")
+                      .arg(NativeName(FileName), SizeText(size), QLocale().formattedDataSize(MaxFileSize, 0)));
+        return false;
+    };
+    if (file.size() > MaxFileSize)
+        return refuseSize(file.size());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         ShowError(tr("Cannot read file \"%1\". %2").arg(NativeName(FileName), file.errorString()));
         return false;
     }
+    if (bytes.size() > MaxFileSize)
+        return refuseSize(bytes.size());
     FIgnoreChanges = true;
     FEditor->SetBytes(bytes);
     FIgnoreChanges = false;
@@ -180,20 +251,12 @@ bool TIniPadForm::SaveFile()
         encoding = teUtf8;
         encoded = FEditor->Bytes(encoding);
     }
-    // The text goes to a new file beside the old one, which is replaced only once everything is
-    // written: a full disk or a refused write leaves the old file as it was. Only where the
-    // folder takes no new file, but the file itself may be written, is it written in place.
-    // QSaveFile::commit ignores a failure of the final flush and would swap in a truncated
-    // file, so the flush is checked first.
-    QSaveFile file(FileName);
-    file.setDirectWriteFallback(true);
-    const QByteArray& bytes = encoded.Bytes;
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit()) {
-        const QString reason = file.error() == QFileDevice::WriteError || file.error() == QFileDevice::ResourceError
-                                   ? tr("Not all of the text could be written; the disk may be full.")
-                                   : file.errorString();
-        ShowError(tr("Cannot save file \"%1\". %2").arg(NativeName(FileName), reason));
+    // A full disk or a refused write leaves the old file as it was; a file with several hard
+    // links is rewritten in place, so that every link sees the new text.
+    try {
+        SaveFileKeepingLinks(FileName, encoded.Bytes);
+    } catch (const ESafeSaveError& e) {
+        ShowError(tr("Cannot save file \"%1\". %2").arg(NativeName(FileName), QString::fromStdString(e.what())));
         return false;
     }
     FEditor->SetEncoding(encoding);

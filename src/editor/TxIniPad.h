@@ -35,9 +35,23 @@ public:
     // Full path of the current file; empty when there is none.
     QString FileName;
 
-    // Loads FileName when it names an existing file; does nothing otherwise. Returns false only
-    // when the file exists but could not be read (the error has been shown).
+    // Larger files are refused before a byte is read: the editor holds the text several times
+    // over while loading (the bytes, the decoded text, Scintilla's text and its style bytes).
+    // A results file of a million points (some 70 MB) still opens; a bigger sweep belongs in
+    // the Plot window.
+    static constexpr qint64 MaxFileSize = qint64(128) << 20;
+
+    // Loads FileName when it names an existing file; does nothing otherwise. Returns false when
+    // the file exists but could not be read, or is refused (a folder, a FIFO, a socket, a
+    // device, or more than MaxFileSize bytes); the message has been shown.
     bool LoadFile();
+    // The load that creation leaves for later: the file named on the command line. False when
+    // there is none or it was refused, which also clears FileName.
+    bool LoadCommandLineFile();
+    // Start-up: shows the main window, then, once the event loop runs, loads the command-line
+    // file and shows this window modally on it. Nothing read from the command line, nor any
+    // message about it, comes before the main window.
+    void ShowWithCommandLineFile(QWidget& mainWindow);
     // Writes the text to FileName; on failure the error is shown and the file on disk is unchanged.
     bool SaveFile();
     void SetModified(bool value);

@@ -18,6 +18,18 @@ void OleCheck(HRESULT hr, IUnknown* source)
     throw EOleSysError(SysErrorMessage(hr), hr);
 }
 
+std::string TKoruCoil::CalcErrorText(std::int32_t code) const
+{
+    if (IErrorInfo* info = TakeErrorInfo(FCoil.Get())) {
+        TBStr description;
+        const HRESULT got = info->GetDescription(description.Receive());
+        info->Release();
+        if (SUCCEEDED(got) && description.Get() && SysStringLen(description.Get()) > 0)
+            return description.Utf8();
+    }
+    return "the engine reported calculation error " + std::to_string(code);
+}
+
 std::string TBStr::Utf8() const
 {
     return FText ? WideToUtf8(std::wstring_view(FText, SysStringLen(FText))) : std::string();

@@ -141,6 +141,9 @@ public:
         Check(FCoil->Get_CalcError(&v));
         return v;
     }
+    // Why the last calculation failed with `code`: the engine's error description where it leaves
+    // one, as the built-in engine does; otherwise only the code, which is all the interface carries.
+    std::string CalcErrorText(std::int32_t code) const;
 
 private:
     void Check(HRESULT hr) const

@@ -158,7 +158,13 @@ public:
 private:
     ~TSimKoruCoil() { --InUse; }
 
-    void Rate() { FCalcError = RateCoil(*FCoil, FIn, FOut); }
+    void Rate()
+    {
+        FCalcError = RateCoil(*FCoil, FIn, FOut);
+        // A failed rating is described as a failed call is, for callers that ask after Get_CalcError.
+        if (FCalcError != 0)
+            Describe(Utf8ToWide(CoilErrorText(FCalcError)));
+    }
     HRESULT Out(double* dest, double value)
     {
         if (!dest)
@@ -168,11 +174,15 @@ private:
     }
     HRESULT Fail(HRESULT hr, std::wstring description)
     {
+        Describe(std::move(description));
+        return hr;
+    }
+    void Describe(std::wstring description)
+    {
 #ifdef _WIN32
         SetKoruErrorInfo(L"KoruControl simulated engine", description);
 #endif
         FLastError = std::move(description);
-        return hr;
     }
 
     std::atomic<ULONG> FRefs{1};

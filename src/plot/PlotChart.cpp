@@ -1,9 +1,13 @@
 #include "plot/PlotChart.h"
 
+#include <QGraphicsLayout>
+#include <QLegend>
 #include <QLegendMarker>
+#include <QLinearGradient>
 #include <QLineSeries>
 #include <QLocale>
 #include <QScatterSeries>
+#include <QTimer>
 #include <QToolTip>
 #include <QValueAxis>
 
@@ -40,6 +44,12 @@ constexpr Qt::PenStyle YStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt
 constexpr QScatterSeries::MarkerShape YShapes[] = {QScatterSeries::MarkerShapeCircle, QScatterSeries::MarkerShapeRectangle,
                                                    QScatterSeries::MarkerShapeTriangle, QScatterSeries::MarkerShapeStar,
                                                    QScatterSeries::MarkerShapePentagon};
+
+// The chart's title is rich text; the window's titles come as plain lines.
+QString TitleHtml(const QString& title)
+{
+    return title.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
 
 } // namespace
 
@@ -83,6 +93,7 @@ TPlotChartView::TPlotChartView(QWidget* parent) : QChartView(parent)
     // Drag a rectangle to zoom in; the right button steps back out.
     setRubberBand(QChartView::RectangleRubberBand);
     chart()->legend()->setAlignment(Qt::AlignRight);
+    chart()->legend()->setShowToolTips(true);
     chart()->setLocalizeNumbers(true);
 }
 
@@ -94,8 +105,10 @@ void TPlotChartView::Clear(const QString& title)
         delete axis;
     }
     FSeriesRows.clear();
+    FLegendEntries.clear();
+    FMore = nullptr;
     FRows = nullptr;
-    chart()->setTitle(title);
+    chart()->setTitle(TitleHtml(title));
 }
 
 void TPlotChartView::ResetZoom()
@@ -168,6 +181,8 @@ void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, 
             if (!first)
                 for (QLegendMarker* marker : chart()->legend()->markers(series))
                     marker->setVisible(false);
+            else
+                FLegendEntries.push_back({series, colour});
             first = false;
             FSeriesRows[series] = piece.Rows;
             connect(series, &QXYSeries::hovered, this,
@@ -191,6 +206,70 @@ void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, 
         yAxis->applyNiceNumbers();
     }
     chart()->legend()->setVisible(data.Curves.size() > 1 || choice.Series >= 0);
+    FitLegend();
+}
+
+void TPlotChartView::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    // Once the chart has laid itself out at the new size.
+    if (!FFitPending && FLegendEntries.size() > 2) {
+        FFitPending = true;
+        QTimer::singleShot(0, this, [this] {
+            FFitPending = false;
+            FitLegend();
+        });
+    }
+}
+
+void TPlotChartView::FitLegend()
+{
+    QLegend* legend = chart()->legend();
+    // A hidden view has no size of its own yet; it fits its legend when it shows.
+    if (FLegendEntries.size() < 3 || !isVisible())
+        return;
+    const auto showEntry = [legend](QXYSeries* series, bool visible) {
+        for (QLegendMarker* marker : legend->markers(series))
+            marker->setVisible(visible);
+    };
+    for (const TLegendEntry& entry : FLegendEntries)
+        showEntry(entry.Series, true);
+    if (FMore)
+        showEntry(FMore, false);
+    chart()->layout()->activate();
+    // Qt Charts cuts a legend that is too long for the chart, through an entry; it neither
+    // scrolls nor wraps a vertical one. Its preferred size is that of one entry, and all
+    // entries have the height of one line of its font.
+    qreal left, top, right, bottom;
+    legend->layout()->getContentsMargins(&left, &top, &right, &bottom);
+    const qreal perEntry = legend->effectiveSizeHint(Qt::PreferredSize).height() - top - bottom;
+    const qreal room = legend->geometry().height() - top - bottom;
+    const std::size_t count = FLegendEntries.size();
+    if (perEntry <= 0 || room <= 0 || perEntry * static_cast<qreal>(count) <= room)
+        return;
+    const auto fit = std::max<std::size_t>(2, static_cast<std::size_t>(room / perEntry));
+    if (fit >= count)
+        return;
+    const std::size_t shown = fit - 1;
+    QLinearGradient scale(0, 0, 1, 0);
+    scale.setCoordinateMode(QGradient::ObjectBoundingMode);
+    for (std::size_t i = shown; i < count; ++i) {
+        showEntry(FLegendEntries[i].Series, false);
+        scale.setColorAt(count - shown == 1 ? 0.5 : static_cast<qreal>(i - shown) / static_cast<qreal>(count - 1 - shown),
+                         FLegendEntries[i].Colour);
+    }
+    if (!FMore) {
+        // Last in the legend, and drawn nowhere: it has no points.
+        FMore = new QLineSeries;
+        FMore->setObjectName(QStringLiteral("MoreCurves"));
+        chart()->addSeries(FMore);
+    }
+    FMore->setName(tr("+%1 more, to %2").arg(count - shown).arg(FLegendEntries.back().Series->name()));
+    showEntry(FMore, true);
+    for (QLegendMarker* marker : legend->markers(FMore)) {
+        marker->setBrush(QBrush(scale));
+        marker->setPen(QPen(Qt::gray));
+    }
 }
 
 QString TPlotChartView::ToolTipAt(QXYSeries* series, const QPointF& value) const

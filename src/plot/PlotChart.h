@@ -8,6 +8,7 @@
 
 #include <unordered_map>
 
+class QLineSeries;
 class QXYSeries;
 
 // "Total capacity Qt (kW)" for one column; "Qt, Qs (kW)" or "Qt (kW), DBo (°C)" for several.
@@ -32,8 +33,25 @@ public:
     // The tool tip for the point of `series` nearest to `value`; empty when there is none.
     QString ToolTipAt(QXYSeries* series, const QPointF& value) const;
 
+    // The legend entry that stands for the curves that do not fit ("+N more"), or null.
+    QLineSeries* MoreEntry() const { return FMore; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void Hovered(QXYSeries* series, const QPointF& value, bool state);
+    // Shows the first legend entries that fit in the chart's height and one "+N more" entry,
+    // whose marker runs through the colours of the curves it stands for.
+    void FitLegend();
+
+    struct TLegendEntry {
+        QXYSeries* Series;
+        QColor Colour;
+    };
+    std::vector<TLegendEntry> FLegendEntries;
+    QLineSeries* FMore = nullptr;
+    bool FFitPending = false;
 
     const std::vector<TResultsRow>* FRows = nullptr;
     std::unordered_map<const QXYSeries*, std::vector<std::size_t>> FSeriesRows;

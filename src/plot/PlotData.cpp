@@ -16,11 +16,85 @@ std::vector<int> TResultsInputs::Nesting() const
     return columns;
 }
 
+namespace {
+
+// Whether the rows are a stretch of nested loops, `nesting` innermost first. At each level the
+// rows split into passes of that loop: a pass ends where an outer input changes or where the
+// input turns back (two outer values that the file's decimals make equal run two passes
+// together). In a grid every pass between the first and the last is the same loop: the same
+// length from the same first to the same last value; a stopped run or a shard may cut the
+// first pass at its start and the last at its end.
+// The points of a sampling design or of a list break that at once.
+bool IsGridWalk(const std::vector<TResultsRow>& rows, const std::vector<int>& nesting)
+{
+    for (std::size_t level = 0; level < nesting.size(); ++level) {
+        const int c = nesting[level];
+        struct TPass {
+            std::size_t Length;
+            double First, Last;
+        };
+        std::vector<TPass> passes;
+        int direction = 0;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            bool starts = r == 0;
+            if (!starts) {
+                for (std::size_t outer = level + 1; outer < nesting.size(); ++outer)
+                    starts = starts || rows[r][nesting[outer]] != rows[r - 1][nesting[outer]];
+                const double previous = rows[r - 1][c];
+                const int step = rows[r][c] > previous ? 1 : rows[r][c] < previous ? -1 : 0;
+                if (!starts && step != 0) {
+                    if (direction != 0 && step != direction)
+                        starts = true;
+                    else
+                        direction = step;
+                }
+            }
+            if (starts) {
+                passes.push_back({0, rows[r][c], rows[r][c]});
+                direction = 0;
+            }
+            ++passes.back().Length;
+            passes.back().Last = rows[r][c];
+        }
+        if (passes.size() < 3)
+            continue;
+        const TPass& model = passes[1];
+        for (std::size_t p = 1; p + 1 < passes.size(); ++p)
+            if (passes[p].Length != model.Length || passes[p].First != model.First || passes[p].Last != model.Last)
+                return false;
+        // The first pass may lack its start and the last its end, no more.
+        if (passes.front().Length > model.Length || passes.front().Last != model.Last ||
+            passes.back().Length > model.Length || passes.back().First != model.First)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 TResultsInputs SummarizeInputs(const std::vector<TResultsRow>& rows)
 {
     TResultsInputs inputs;
     if (rows.empty())
         return inputs;
+
+    std::int64_t good = 0;
+    for (const TResultsRow& row : rows) {
+        if (IsFailedPoint(row)) {
+            ++inputs.Failed;
+            continue;
+        }
+        if (good++ == 0) {
+            inputs.ConstantValue = row;
+            inputs.Constant.fill(true);
+            continue;
+        }
+        for (int c = 0; c < ResultsColumnCount; ++c)
+            inputs.Constant[c] = inputs.Constant[c] && row[c] == inputs.ConstantValue[c];
+    }
+    if (good < 2)
+        inputs.Constant.fill(false);
+
     for (int c : ResultsInputColumns) {
         std::vector<double>& values = inputs.Values[c];
         inputs.First[c] = rows.front()[c];
@@ -42,6 +116,7 @@ TResultsInputs SummarizeInputs(const std::vector<TResultsRow>& rows)
             values.insert(at, v);
         }
     }
+    inputs.Grid = IsGridWalk(rows, inputs.Nesting());
     return inputs;
 }
 
@@ -61,7 +136,7 @@ TPlotChoice DefaultPlotChoice(const std::array<int, 4>& orders, const TResultsIn
     TPlotChoice choice;
     if (!innermostFirst.empty())
         choice.X = innermostFirst[0];
-    if (innermostFirst.size() > 1)
+    if (innermostFirst.size() > 1 && inputs.Grid)
         choice.Series = innermostFirst[1];
     for (int c : ResultsInputColumns)
         if (!inputs.Values[c].empty())
@@ -90,7 +165,7 @@ int PlotParameter(const TPlotChoice& choice, const TResultsInputs& inputs)
 
 bool IsHoldable(int column, const TPlotChoice& choice, const TResultsInputs& inputs)
 {
-    return IsResultsInput(column) && inputs.Varies(column) && column != choice.X && column != choice.Series &&
+    return inputs.Grid && IsResultsInput(column) && inputs.Varies(column) && column != choice.X && column != choice.Series &&
            column != PlotParameter(choice, inputs);
 }
 
@@ -199,12 +274,13 @@ TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInpu
         else
             splitting.push_back(c);
     }
-    const auto shown = [&held](const TResultsRow& row) {
+    const auto atHeld = [&held](const TResultsRow& row) {
         for (const auto& [c, v] : held)
             if (row[c] != v)
                 return false;
         return true;
     };
+    const auto shown = [&atHeld](const TResultsRow& row) { return !IsFailedPoint(row) && atHeld(row); };
 
     std::vector<double> keys;
     if (series >= 0) {
@@ -246,15 +322,22 @@ TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInpu
     std::vector<int> direction(keyCount, 0);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const TResultsRow& row = rows[r];
-        if (!shown(row))
+        const bool failed = IsFailedPoint(row);
+        if (!atHeld(row))
             continue;
-        ++data.Rows;
+        if (!failed)
+            ++data.Rows;
         std::size_t k = 0;
         if (series >= 0) {
             const auto at = std::lower_bound(keys.begin(), keys.end(), row[series]);
             if (at == keys.end() || *at != row[series])
                 continue;
             k = static_cast<std::size_t>(at - keys.begin());
+        }
+        if (failed) {
+            // A gap where the point failed: a line across it would claim a result there.
+            lastRow[k] = NoRow;
+            continue;
         }
         bool newPiece = lastRow[k] == NoRow;
         for (int c : splitting)
@@ -296,7 +379,7 @@ TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInpu
                 bounds.MaxY = std::max(bounds.MaxY, piece.Y[i]);
             }
     }
-    data.Scatter = pieces > budget.MaxPieces;
+    data.Scatter = pieces > budget.MaxPieces || !inputs.Grid;
 
     std::size_t drawn = 0;
     for (TPlotCurve& curve : data.Curves) {

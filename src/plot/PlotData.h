@@ -16,6 +16,16 @@ struct TResultsInputs {
     std::array<double, ResultsColumnCount> First{};
     // Changes between consecutive rows: the inner a loop, the more often its value changes.
     std::array<std::int64_t, ResultsColumnCount> Changes{};
+    // Failed points (IsFailedPoint): they take part in the grid's shape, but nothing is drawn or
+    // summed from them.
+    std::int64_t Failed = 0;
+    // Columns, inputs and results alike, that hold one value on every point that did not fail,
+    // when there are at least two such points; the value is in ConstantValue.
+    std::array<bool, ResultsColumnCount> Constant{};
+    std::array<double, ResultsColumnCount> ConstantValue{};
+    // The rows walk nested loops over the varying inputs, or a stretch of such a walk (a
+    // stopped run, a shard). False for a sampling design or a list of points: no curves then.
+    bool Grid = true;
 
     bool Varies(int column) const { return column >= 0 && column < ResultsColumnCount && Changes[column] > 0; }
     // The input columns that vary, innermost first.
@@ -35,7 +45,7 @@ struct TPlotChoice {
 
 // X is the innermost swept input, the series column the next outer one, Y is Qt, so that a
 // two-variable sweep gives its family of curves; further swept inputs are held at the value of
-// the first row. `orders` are the nesting orders of Vfi, DBi, WBi and te (0 not swept, 1
+// the first row. A file that is no grid gets no series: its points stand alone. `orders` are the nesting orders of Vfi, DBi, WBi and te (0 not swept, 1
 // outermost); inputs that do not vary in the file are passed over, and when none is left the
 // file's own nesting decides.
 TPlotChoice DefaultPlotChoice(const std::array<int, 4>& orders, const TResultsInputs& inputs);
@@ -47,7 +57,8 @@ void FitPlotChoice(TPlotChoice& choice, const TResultsInputs& inputs);
 // input that does not pick the series; -1 when there is none.
 int PlotParameter(const TPlotChoice& choice, const TResultsInputs& inputs);
 
-// Whether the window offers a held value for the column under this choice.
+// Whether the window offers a held value for the column under this choice. Never for a file
+// that is no grid: holding one of its inputs at one value leaves a point or two.
 bool IsHoldable(int column, const TPlotChoice& choice, const TResultsInputs& inputs);
 
 // Consecutive points of a curve that belong on one line.
@@ -69,7 +80,7 @@ struct TPlotData {
     std::size_t Rows = 0;         // rows shown at the held values
     std::size_t SeriesValues = 0; // distinct values of the series column among them
     bool SeriesThinned = false;   // only some of those values got a curve
-    bool Scatter = false;         // too many separate lines: points only
+    bool Scatter = false;         // points only: too many separate lines, or no grid
     bool Decimated = false;       // fewer points drawn than there are rows
 };
 

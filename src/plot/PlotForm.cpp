@@ -17,10 +17,14 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -64,6 +68,7 @@ TPlotForm::TPlotForm(QWidget* parent) : QMainWindow(parent)
     CreateControls();
     resize(1100, 720);
     RestoreFormPlacement(this, false, true);
+    FitToScreen();
     FillControls();
     Redraw();
 }
@@ -211,7 +216,6 @@ bool TPlotForm::LoadFile(const QString& fileName, const std::array<int, 4>& orde
     FLastError.clear();
     FRows.clear();
     FStats = {};
-    setWindowTitle(tr("Plot Results - %1").arg(QFileInfo(fileName).fileName()));
     bool ok = true;
     {
         const TWaitCursor wait;
@@ -226,6 +230,10 @@ bool TPlotForm::LoadFile(const QString& fileName, const std::array<int, 4>& orde
             ok = false;
         }
         FInputs = SummarizeInputs(FRows);
+        QString title = tr("Plot Results - %1").arg(QFileInfo(fileName).fileName());
+        if (const QString constants = ConstantsText(); !constants.isEmpty())
+            title += QStringLiteral(" (%1)").arg(constants);
+        setWindowTitle(title);
         if (FUserChose)
             FitPlotChoice(FChoice, FInputs);
         else
@@ -252,7 +260,19 @@ QString TPlotForm::ChartTitle() const
             held << QStringLiteral("%1 = %2").arg(ColumnName(c), ColumnValueText(c, *FChoice.Hold[c]));
     if (!held.isEmpty())
         title += tr(" at ") + held.join(QStringLiteral(", "));
+    // An exported chart must say at which wet bulb or suction it was made.
+    if (const QString constants = ConstantsText(); !constants.isEmpty())
+        title += QLatin1Char('\n') + constants;
     return title;
+}
+
+QString TPlotForm::ConstantsText() const
+{
+    QStringList constants;
+    for (int c = 0; c < ResultsColumnCount; ++c)
+        if (FInputs.Constant[c])
+            constants << QStringLiteral("%1 %2").arg(ColumnName(c), ColumnValueText(c, FInputs.ConstantValue[c]));
+    return constants.join(QStringLiteral(", "));
 }
 
 void TPlotForm::Redraw()
@@ -276,10 +296,14 @@ QString TPlotForm::StatusText() const
     QStringList parts;
     if (!FLastError.isEmpty())
         return FLastError;
+    // Failed points are neither drawn nor counted as read.
+    const std::int64_t points = FStats.Rows - FInputs.Failed;
     if (FStats.Rows == 0)
         parts << tr("No results lines in the file");
     else
-        parts << Count(FStats.Rows, tr("point read"), tr("points read"));
+        parts << Count(points, tr("point read"), tr("points read"));
+    if (FInputs.Failed > 0)
+        parts << Count(FInputs.Failed, tr("failed point left out"), tr("failed points left out"));
     if (FStats.Skipped > 0)
         parts << tr("%1 that could not be read skipped (the first is line %2)")
                      .arg(Count(FStats.Skipped, tr("line"), tr("lines")))
@@ -287,7 +311,7 @@ QString TPlotForm::StatusText() const
     if (FStats.Rows > 0 && FChoice.Y.empty())
         parts << tr("choose a column for the Y axis");
     if (!FData.Curves.empty()) {
-        if (FData.Rows != std::size_t(FStats.Rows))
+        if (FData.Rows != std::size_t(points))
             parts << tr("%1 at the held values").arg(FData.Rows);
         if (FData.SeriesThinned) {
             std::size_t curves = 0;
@@ -295,7 +319,9 @@ QString TPlotForm::StatusText() const
                 curves += curve.YColumn == FData.Curves.front().YColumn;
             parts << tr("curves for %1 of the %2 values of %3").arg(curves).arg(FData.SeriesValues).arg(ColumnName(FChoice.Series));
         }
-        if (FData.Scatter)
+        if (!FInputs.Grid)
+            parts << tr("the inputs form no grid: points only");
+        else if (FData.Scatter)
             parts << tr("too many separate lines: points only");
         else if (FData.Decimated)
             parts << tr("thinned for drawing");
@@ -310,7 +336,7 @@ void TPlotForm::ExportPng(const QString& fileName)
 
 void TPlotForm::ExportSvg(const QString& fileName)
 {
-    SaveChartSvg(*FChartView, fileName, ChartTitle());
+    SaveChartSvg(*FChartView, fileName, ChartTitle().replace(QLatin1Char('\n'), QStringLiteral("; ")));
 }
 
 void TPlotForm::CopyToClipboard()
@@ -345,6 +371,51 @@ void TPlotForm::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TPlotForm::FitToScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect available = screen->availableGeometry();
+    // The frame is known only once a window manager has framed the window; until then it counts
+    // as none, and the check after the frame comes catches the rest.
+    const QSize frame = frameGeometry().size() - size();
+    const QSize room = available.size() - frame;
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    QRect outer = frameGeometry();
+    if (!available.contains(outer)) {
+        outer.moveRight(std::min(outer.right(), available.right()));
+        outer.moveBottom(std::min(outer.bottom(), available.bottom()));
+        outer.moveLeft(std::max(outer.left(), available.left()));
+        outer.moveTop(std::max(outer.top(), available.top()));
+        move(outer.topLeft());
+    }
+}
+
+void TPlotForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    FitToScreen();
+}
+
+void TPlotForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // A saved placement is applied again once the window manager has framed the window; it
+    // must not take the window past the screen either.
+    if (!isVisible() || FFitPending || !screen())
+        return;
+    if (frameGeometry().width() > screen()->availableGeometry().width() ||
+        frameGeometry().height() > screen()->availableGeometry().height()) {
+        FFitPending = true;
+        QTimer::singleShot(0, this, [this] {
+            FFitPending = false;
+            FitToScreen();
+        });
+    }
+}
+
 void ShowResultsPlot(QWidget* parent, const QString& fileName, const std::array<int, 4>& orders)
 {
     if (!PlotForm)
@@ -353,6 +424,7 @@ void ShowResultsPlot(QWidget* parent, const QString& fileName, const std::array<
         QMessageBox::warning(parent, QApplication::applicationName(), PlotForm->LastError());
         return;
     }
+    PlotForm->FitToScreen();
     PlotForm->show();
     PlotForm->raise();
     PlotForm->activateWindow();

@@ -36,8 +36,11 @@ public:
     const TResultsReadStats& ReadStats() const { return FStats; }
     QString StatusText() const;
     TPlotChartView* ChartView() const { return FChartView; }
-    // Where the chart's title comes from: the choice and the held values.
+    // Where the chart's title comes from: the choice and the held values, and on a second line
+    // every column that holds one value throughout the file ("WBi 19.00 °C, te 5.00 °C").
     QString ChartTitle() const;
+    // That second line alone; empty when no column is constant.
+    QString ConstantsText() const;
 
     // Throw EPlotExportError when the file cannot be written.
     void ExportPng(const QString& fileName);
@@ -54,8 +57,13 @@ public:
     QAction* ResetZoomAction;
     QAction* DefaultsAction;
 
+    // Shrinks the window to the screen's available area and moves it onto it.
+    void FitToScreen();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CreateControls();
@@ -73,6 +81,7 @@ private:
     TPlotData FData;
     std::array<int, 4> FOrders{};
     bool FUserChose = false; // until then the defaults follow each sweep
+    bool FFitPending = false;
     QLabel* FStatusText;
     TPlotChartView* FChartView;
 };

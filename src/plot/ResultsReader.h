@@ -32,6 +32,14 @@ struct TResultsReadStats {
 // decimal separator is a comma ("0,500, 0,410, ...") reads too: its numbers are split at ", ".
 bool ParseResultsLine(std::string_view line, TResultsRow& row);
 
+// A point where the engine reported a calculation error: the sweep writes it all the same, with
+// the engine's zeros for the air mass flow and both capacities. No coil that moves air rates
+// exactly zero on all three.
+inline bool IsFailedPoint(const TResultsRow& row)
+{
+    return IsFailedPoint(row[rcMa], row[rcQt], row[rcQs]);
+}
+
 // The header line, with any spacing around the names.
 bool IsResultsHeader(std::string_view line);
 

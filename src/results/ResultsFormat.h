@@ -57,6 +57,13 @@ constexpr bool HeaderMatchesColumns()
 } // namespace ResultsFormatDetail
 static_assert(ResultsFormatDetail::HeaderMatchesColumns(), "the header must list the column names");
 
+// A point the engine could not rate: it leaves ma, Qt and Qs at 0, which no rated point has (a
+// rated point moves air). Such lines are written all the same, and readers tell them apart.
+inline constexpr bool IsFailedPoint(double ma, double qt, double qs)
+{
+    return ma == 0 && qt == 0 && qs == 0;
+}
+
 // Room for one line of any ten doubles in fixed notation, CR LF included.
 inline constexpr std::size_t MaxResultsLine = 10 * 340 + 32;
 

@@ -1,61 +1,104 @@
 #include "support/RegistryIni.h"
 
-#include "support/RegistryIniComments.h"
+#include "support/SafeSave.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
-#include <QSaveFile>
-#include <QSettings>
-#include <QTemporaryFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-enum TResolveMode { rmValue, rmKey };
-
 // Reported once per file, so that each window's placement does not repeat it.
-void ReportUnreadable(const QString& fileName, const char* why)
+void ReportUnreadable(const QString& fileName, const std::string& why)
 {
     static QSet<QString> reported;
     if (reported.contains(fileName))
         return;
     reported.insert(fileName);
     std::fprintf(stderr, "Settings file \"%s\" %s: using the defaults, and leaving the file as it is.\n",
-                 fileName.toLocal8Bit().constData(), why);
+                 fileName.toLocal8Bit().constData(), why.c_str());
 }
 
-QString FindName(const QStringList& names, const QString& name)
+QString Decode(std::string_view bytes)
 {
-    if (names.contains(name))
-        return name;
-    for (const QString& candidate : names)
-        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
-            return candidate;
-    return {};
+    const QByteArrayView view(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(view);
+    if (!utf8.hasError())
+        return text;
+    // Qt knows Windows-1252 through ICU; without it, Latin-1 is the nearest.
+    QStringDecoder ansi("windows-1252", QStringDecoder::Flag::Stateless);
+    return ansi.isValid() ? QString(ansi(view)) : QString::fromLatin1(view);
 }
 
-// QSettings skips lines it cannot make sense of and would drop them the next time it writes the
-// file, so such a file counts as damaged.
-bool HasStrayLines(const QByteArray& text)
+std::string Encode(const QString& text)
 {
-    for (const QByteArray& raw : text.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (!line.isEmpty() && !line.startsWith(';') && !line.startsWith('#') && !line.contains('=') &&
-            !(line.startsWith('[') && line.endsWith(']')))
-            return true;
+    return text.toUtf8().toStdString();
+}
+
+QStringList Decoded(const std::vector<std::string>& names)
+{
+    QStringList list;
+    for (const std::string& name : names)
+        list << Decode(name);
+    return list;
+}
+
+// QSettings wrote a name's other characters as %XX (up to U+00FF) or %UXXXX.
+QString UnescapeQSettings(const QString& name)
+{
+    QString out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        bool ok = false;
+        if (name[i] != QLatin1Char('%')) {
+            out += name[i];
+            continue;
+        }
+        if (name.mid(i + 1, 1) == QLatin1String("U") && name.mid(i + 2, 4).size() == 4) {
+            const ushort code = name.mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 5;
+                continue;
+            }
+        } else if (name.mid(i + 1, 2).size() == 2) {
+            const ushort code = name.mid(i + 1, 2).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 2;
+                continue;
+            }
+        }
+        out += name[i];
     }
-    return false;
+    return out;
 }
 
-bool HasSeparator(const QString& name)
+bool IsAsciiWithoutEscapes(std::string_view name)
 {
-    return name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'));
+    return std::none_of(name.begin(), name.end(), [](char c) { return c == '%' || static_cast<unsigned char>(c) >= 0x80; });
 }
 
 } // namespace
+
+bool TRegistryIniFile::NameEquals(std::string_view a, std::string_view b)
+{
+    if (IsAsciiWithoutEscapes(a) && IsAsciiWithoutEscapes(b))
+        return QLatin1StringView(a.data(), static_cast<qsizetype>(a.size()))
+                   .compare(QLatin1StringView(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
+    const QString x = Decode(a), y = Decode(b);
+    if (x.compare(y, Qt::CaseInsensitive) == 0)
+        return true;
+    return (x.contains(QLatin1Char('%')) || y.contains(QLatin1Char('%'))) &&
+           UnescapeQSettings(x).compare(UnescapeQSettings(y), Qt::CaseInsensitive) == 0;
+}
 
 QString TRegistryIniFile::HiveFileName(TRegistryRoot root)
 {
@@ -74,39 +117,26 @@ QString TRegistryIniFile::HiveFileName(TRegistryRoot root)
 }
 
 TRegistryIniFile::TRegistryIniFile(const QString& key, TRegistryRoot root)
-    : FKey(QString(key).replace(QLatin1Char('/'), QLatin1Char('\\')).split(QLatin1Char('\\'), Qt::SkipEmptyParts)),
-      FRoot(root),
-      FFileName(HiveFileName(root))
+    : FKey(TIniDocument::Split(Encode(key))), FRoot(root), FFileName(HiveFileName(root)),
+      FDocument({}, &TRegistryIniFile::NameEquals)
 {
     const QFileInfo info(FFileName);
-    QByteArray contents;
-    if (info.exists()) {
-        QFile file(FFileName);
-        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-            FReadable = false;
-            ReportUnreadable(FFileName, "cannot be read");
-        } else {
-            contents = file.readAll();
-        }
-    }
-    // A file with comments or a byte order mark is read through a copy without them, and they
-    // are put back when it is written.
-    FComments = std::make_unique<TIniComments>();
-    const QByteArray clean = StripIniComments(contents, *FComments);
-    QString settingsFile = FFileName;
-    if (FReadable && !FComments->Empty()) {
-        FShadow = std::make_unique<QTemporaryFile>();
-        if (!FShadow->open() || FShadow->write(clean) != clean.size() || !FShadow->flush()) {
-            FReadable = false;
-            ReportUnreadable(FFileName, "cannot be copied for reading");
-        }
-        settingsFile = FShadow->fileName();
-        FShadow->close();
-    }
-    FSettings = std::make_unique<QSettings>(settingsFile, QSettings::IniFormat);
-    if (FReadable && (FSettings->status() != QSettings::NoError || HasStrayLines(clean))) {
+    if (!info.exists())
+        return;
+    QFile file(FFileName);
+    // Not a regular file (a folder, a FIFO that would block): not read at all.
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         FReadable = false;
-        ReportUnreadable(FFileName, "is damaged");
+        ReportUnreadable(FFileName, "cannot be read");
+        return;
+    }
+    const QByteArray contents = file.readAll();
+    FDocument = TIniDocument(std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())),
+                             &TRegistryIniFile::NameEquals);
+    if (!FDocument.Damage().empty()) {
+        FReadable = false;
+        ReportUnreadable(FFileName, "is damaged (" + FDocument.Damage() + ")");
+        FDocument = TIniDocument({}, &TRegistryIniFile::NameEquals);
     }
 }
 
@@ -119,71 +149,21 @@ TRegistryIniFile::~TRegistryIniFile()
     }
 }
 
-QStringList TRegistryIniFile::Parts(const QString& section, const QString& ident) const
+TIniDocument::TPath TRegistryIniFile::Parts(const QString& section, const QString& ident) const
 {
-    QStringList parts = FKey;
-    if (!section.isEmpty())
-        parts << section;
-    if (!ident.isEmpty())
-        parts << ident;
+    TIniDocument::TPath parts = FKey;
+    for (const QString& name : {section, ident})
+        for (std::string& part : TIniDocument::Split(Encode(name)))
+            parts.push_back(std::move(part));
     return parts;
-}
-
-// The spelling in the file of a key path given in any case: the groups on the way must exist,
-// and the last part as a value (rmValue) or as a key, that is a group or a value (rmKey). For a
-// write, the parts that do not exist yet keep the caller's spelling; for a read they give "".
-QString TRegistryIniFile::Resolve(const QStringList& parts, bool forWrite, int mode) const
-{
-    QStringList resolved;
-    bool exists = true;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        QString name = parts[i];
-        if (exists) {
-            const QString group = resolved.join(QLatin1Char('/'));
-            if (!group.isEmpty())
-                FSettings->beginGroup(group);
-            const QStringList groups = FSettings->childGroups();
-            const QStringList keys = FSettings->childKeys();
-            if (!group.isEmpty())
-                FSettings->endGroup();
-            const bool last = i + 1 == parts.size();
-            QString match = FindName(last ? keys : groups, name);
-            if (match.isEmpty() && last && (mode == rmKey || forWrite))
-                match = FindName(groups, name); // a key, or the default value of an existing key
-            if (match.isEmpty()) {
-                if (!forWrite)
-                    return {};
-                exists = false;
-            } else {
-                name = match;
-            }
-        }
-        resolved << name;
-    }
-    return resolved.join(QLatin1Char('/'));
-}
-
-QVariant TRegistryIniFile::Value(const QString& section, const QString& ident) const
-{
-    const QStringList parts = Parts(section, ident);
-    if (!FReadable || parts.isEmpty())
-        return {};
-    const QString key = Resolve(parts, false, rmValue);
-    return key.isEmpty() ? QVariant() : FSettings->value(key);
 }
 
 QString TRegistryIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
 {
-    const QVariant value = Value(section, ident);
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::QStringList:
-        // An unquoted text with commas, written by hand, comes back from QSettings in pieces.
-        return value.toStringList().join(QStringLiteral(", "));
-    default:
-        return defaultValue; // absent, or binary data rather than text
-    }
+    std::string value;
+    if (!FReadable || !FDocument.Find(Parts(section, ident), value))
+        return defaultValue;
+    return Decode(value);
 }
 
 int TRegistryIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const
@@ -205,121 +185,130 @@ void TRegistryIniFile::CheckWritable(const QString& section, const QString& iden
     if (!FReadable)
         throw ERegistryIniError(QStringLiteral("Settings file \"%1\" is damaged or cannot be read, so nothing is written to it.")
                                     .arg(FFileName).toStdString());
-    if (HasSeparator(section) || HasSeparator(ident))
-        throw ERegistryIniError(QStringLiteral("A settings name may not contain a slash or backslash: \"%1\".")
-                                    .arg(HasSeparator(section) ? section : ident).toStdString());
-    if (Parts(section, ident).isEmpty())
+    for (const QString& name : {section, ident})
+        if (!name.isEmpty() && !TIniDocument::NameFits(Encode(name)))
+            throw ERegistryIniError(QStringLiteral("\"%1\" cannot be a settings name: a name may not contain a slash, a "
+                                                   "backslash, \"=\", \"[\", \"]\" or a control character, begin with "
+                                                   "\";\" or \"#\", or begin or end with a blank.")
+                                        .arg(name).toStdString());
+    if (Parts(section, ident).empty())
         throw ERegistryIniError("A settings value needs a name.");
 }
 
-void TRegistryIniFile::Set(const QString& section, const QString& ident, const QString& value)
+void TRegistryIniFile::Apply(TIniDocument& document, const TChange& change)
 {
-    CheckWritable(section, ident);
-    FSettings->setValue(Resolve(Parts(section, ident), true, rmValue), value);
-    FChanged = true;
+    switch (change.Kind) {
+    case TChange::ckSet: document.Set(change.Path, change.Value); break;
+    case TChange::ckRemove: document.Remove(change.Path); break;
+    case TChange::ckRemoveKey: document.RemoveKey(change.Path); break;
+    }
+}
+
+void TRegistryIniFile::Change(TChange change)
+{
+    Apply(FDocument, change);
+    FChanges.push_back(std::move(change));
 }
 
 void TRegistryIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
-    Set(section, ident, value);
+    CheckWritable(section, ident);
+    std::string text = Encode(value);
+    if (!TIniDocument::ValueFits(text))
+        throw ERegistryIniError(QStringLiteral("The settings value \"%1\" cannot be written: a value is one line of text.")
+                                    .arg(ident).toStdString());
+    Change({TChange::ckSet, Parts(section, ident), std::move(text)});
 }
 
 void TRegistryIniFile::WriteInteger(const QString& section, const QString& ident, int value)
 {
-    Set(section, ident, QString::number(value));
+    WriteString(section, ident, QString::number(value));
 }
 
 void TRegistryIniFile::WriteBool(const QString& section, const QString& ident, bool value)
 {
-    Set(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool TRegistryIniFile::SectionExists(const QString& section) const
 {
-    return FReadable && !Resolve(Parts(section, QString()), false, rmKey).isEmpty();
+    const TIniDocument::TPath parts = Parts(section, QString());
+    return FReadable && !parts.empty() && FDocument.KeyExists(parts);
 }
 
 bool TRegistryIniFile::ValueExists(const QString& section, const QString& ident) const
 {
-    return Value(section, ident).isValid();
+    std::string value;
+    return FReadable && FDocument.Find(Parts(section, ident), value);
 }
 
 QStringList TRegistryIniFile::ReadSections() const
 {
-    if (!FReadable)
-        return {};
-    QStringList sections;
-    if (FKey.isEmpty()) {
-        sections = FSettings->childGroups();
-    } else if (const QString key = Resolve(FKey, false, rmKey); !key.isEmpty()) {
-        FSettings->beginGroup(key);
-        sections = FSettings->childGroups();
-        FSettings->endGroup();
-    }
-    return sections;
+    return FReadable ? Decoded(FDocument.SubKeys(FKey)) : QStringList();
 }
 
 QStringList TRegistryIniFile::ReadSection(const QString& section) const
 {
-    const QStringList parts = Parts(section, QString());
-    if (!FReadable || parts.isEmpty())
+    const TIniDocument::TPath parts = Parts(section, QString());
+    if (!FReadable || parts.empty())
         return {};
-    const QString key = Resolve(parts, false, rmKey);
-    if (key.isEmpty())
-        return {};
-    FSettings->beginGroup(key);
-    const QStringList names = FSettings->childKeys();
-    FSettings->endGroup();
-    return names;
+    return Decoded(FDocument.ValueNames(parts));
 }
 
 void TRegistryIniFile::EraseSection(const QString& section)
 {
     CheckWritable(section, QString());
-    const QString key = Resolve(Parts(section, QString()), false, rmKey);
-    if (key.isEmpty())
-        return;
-    FSettings->remove(key);
-    FChanged = true;
+    Change({TChange::ckRemoveKey, Parts(section, QString()), {}});
 }
 
 void TRegistryIniFile::DeleteKey(const QString& section, const QString& ident)
 {
     CheckWritable(section, ident);
-    const QString key = Resolve(Parts(section, ident), false, rmValue);
-    if (key.isEmpty())
-        return;
-    // QSettings removes a key together with everything below it; a registry value has nothing
-    // below it, so the subkeys of the same name are put back.
-    FSettings->beginGroup(key);
-    QList<std::pair<QString, QVariant>> below;
-    for (const QString& name : FSettings->allKeys())
-        below.append({key + QLatin1Char('/') + name, FSettings->value(name)});
-    FSettings->endGroup();
-    FSettings->remove(key);
-    for (const auto& [name, value] : below)
-        FSettings->setValue(name, value);
-    FChanged = true;
+    Change({TChange::ckRemove, Parts(section, ident), {}});
 }
 
 void TRegistryIniFile::UpdateFile()
 {
-    if (!FChanged)
+    if (FChanges.empty())
         return;
-    FChanged = false;
-    FSettings->sync();
-    const auto failed = [this] {
-        return ERegistryIniError(QStringLiteral("Settings file \"%1\" cannot be written.").arg(FFileName).toStdString());
+    const std::vector<TChange> changes = std::move(FChanges);
+    FChanges.clear();
+    const auto failed = [this](const QString& why) {
+        return ERegistryIniError(QStringLiteral("Settings file \"%1\" cannot be written: %2").arg(FFileName, why).toStdString());
     };
-    if (FSettings->status() != QSettings::NoError)
-        throw failed();
-    if (!FShadow)
-        return;
-    QFile shadow(FShadow->fileName());
-    if (!shadow.open(QIODevice::ReadOnly))
-        throw failed();
-    const QByteArray text = RestoreIniComments(shadow.readAll(), *FComments);
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() || !file.commit())
-        throw failed();
+    // The changes are made again on the file as it is now.
+    const auto compose = [&](QByteArray& current) {
+        current.clear();
+        if (const QFileInfo info(FFileName); info.exists()) {
+            QFile file(FFileName);
+            if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+                throw failed(QStringLiteral("it cannot be read."));
+            current = file.readAll();
+        }
+        TIniDocument document(std::string_view(current.constData(), static_cast<std::size_t>(current.size())),
+                              &TRegistryIniFile::NameEquals);
+        if (!document.Damage().empty())
+            throw failed(QString::fromStdString("it is damaged (" + document.Damage() + ")."));
+        for (const TChange& change : changes)
+            Apply(document, change);
+        return document;
+    };
+    QByteArray current;
+    TIniDocument document = compose(current);
+    if (document.Text() == current.toStdString())
+        return; // nothing to write: the values stood as written, or what was removed was not there
+    if (!QDir().mkpath(QFileInfo(FFileName).absolutePath()))
+        throw failed(QStringLiteral("its folder cannot be created."));
+    // The same lock as QSettings takes, so that earlier versions of the program wait for us too.
+    QLockFile lock(FFileName + QStringLiteral(".lock"));
+    if (!lock.tryLock(10000) && lock.error() == QLockFile::LockFailedError)
+        throw failed(QStringLiteral("another program holds its lock file."));
+    document = compose(current);
+    const std::string text = document.Text();
+    FDocument = std::move(document);
+    try {
+        SaveFileKeepingLinks(FFileName, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    } catch (const ESafeSaveError& e) {
+        throw failed(QString::fromStdString(e.what()));
+    }
 }

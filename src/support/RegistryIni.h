@@ -9,19 +9,19 @@
 //
 // As in the registry, names compare without regard to case, a missing key or value reads as the
 // caller's default, and reading creates nothing. An INI file has no value types: integers are
-// written as decimal text, Booleans as "0" and "1". Comment lines (";" and "#") and a UTF-8 byte
-// order mark are kept. A settings file that is damaged or cannot be read reads as empty, is
-// reported once on standard error and is never written over.
+// written as decimal text, Booleans as "0" and "1". The file is read and written through
+// TIniDocument, which changes only the lines of the values written and keeps every other byte.
+// Text is UTF-8; a name or value that is not is read as Windows-1252, the code page of the
+// Windows programs these files come from. A settings file that is damaged or cannot be read
+// reads as empty, is reported once on standard error and is never written over.
+#include "support/IniDocument.h"
+
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
-#include <memory>
 #include <stdexcept>
-
-class QSettings;
-class QTemporaryFile;
-struct TIniComments;
+#include <string>
+#include <vector>
 
 enum TRegistryRoot { rrCurrentUser, rrLocalMachine };
 
@@ -67,19 +67,28 @@ public:
 
     static QString HiveFileName(TRegistryRoot root);
 
-private:
-    QStringList Parts(const QString& section, const QString& ident) const;
-    QString Resolve(const QStringList& parts, bool forWrite, int mode) const;
-    QVariant Value(const QString& section, const QString& ident) const;
-    void CheckWritable(const QString& section, const QString& ident) const;
-    void Set(const QString& section, const QString& ident, const QString& value);
+    // The comparison of names in the file: without regard to case, and also in the escaped
+    // spelling (%20, %FC) in which earlier versions of the program wrote them.
+    static bool NameEquals(std::string_view a, std::string_view b);
 
-    QStringList FKey;
+private:
+    // What was changed, in order, so that it can be done again on the file as it is when it is
+    // written: another program may have written it in between.
+    struct TChange {
+        enum { ckSet, ckRemove, ckRemoveKey } Kind;
+        TIniDocument::TPath Path;
+        std::string Value;
+    };
+
+    TIniDocument::TPath Parts(const QString& section, const QString& ident) const;
+    void CheckWritable(const QString& section, const QString& ident) const;
+    void Change(TChange change);
+    static void Apply(TIniDocument& document, const TChange& change);
+
+    TIniDocument::TPath FKey;
     TRegistryRoot FRoot;
     QString FFileName;
     bool FReadable = true;
-    bool FChanged = false;
-    std::unique_ptr<TIniComments> FComments;
-    std::unique_ptr<QTemporaryFile> FShadow;
-    std::unique_ptr<QSettings> FSettings;
+    TIniDocument FDocument;
+    std::vector<TChange> FChanges;
 };

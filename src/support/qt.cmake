@@ -12,7 +12,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/MakerDefaults.h.in ${CMAKE_CURRENT_BINA
 
 list(APPEND KORU_SETTINGS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RegistryIni.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RegistryIniComments.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IniDocument.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SafeSave.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MakerInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EngineRegistry.cpp)
 list(APPEND KORU_WIDGETS_SOURCES

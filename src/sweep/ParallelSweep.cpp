@@ -14,7 +14,7 @@ namespace {
 struct TChunk {
     std::string Lines;
     std::int64_t Points = 0; // lines in Lines
-    bool CalcError = false;
+    TFailedPoints Failed;
     bool Ended = false;
     std::exception_ptr Failure;
 };
@@ -75,11 +75,12 @@ public:
                 // through Qt) may have left the upper vector state dirty.
                 ClearUpperVectorState();
                 done.Lines.reserve(static_cast<std::size_t>(ChunkEnd(chunk) - ChunkStart(chunk)) * 80);
-                WalkGrid(FGrid, coil, ChunkStart(chunk), ChunkEnd(chunk), [&](std::int64_t) {
+                WalkGrid(FGrid, coil, ChunkStart(chunk), ChunkEnd(chunk), [&](std::int64_t point) {
                     const TPointResults r = CalculatePoint(coil);
                     char line[MaxResultsLine];
                     done.Lines.append(line, FormatResultsLine(r.Values, line));
-                    done.CalcError |= r.CalcError;
+                    if (r.CalcError)
+                        done.Failed.Note(point, r, coil);
                     ++done.Points;
                     // A failure before this chunk makes its lines useless; a stop ends it here.
                     return !FStop && chunk < FLimitSeen.load(std::memory_order_relaxed);
@@ -181,7 +182,7 @@ TParallelOutcome RunParallel(const TSweepGrid& grid, std::int64_t first, std::in
             }
             sink.Write(done.Lines);
             outcome.Written += done.Points;
-            outcome.CalcError |= done.CalcError;
+            outcome.Failed.Add(done.Failed);
             if (written)
                 written(done.Points);
             if (done.Failure) {

@@ -25,7 +25,7 @@ struct TWorkerHooks {
 
 struct TParallelOutcome {
     std::int64_t Written = 0;       // lines written, all before any gap
-    bool CalcError = false;         // among the lines written
+    TFailedPoints Failed;           // among the lines written
     bool Stopped = false;           // the stop flag ended the run early
     std::exception_ptr Failure;     // an engine call or the sink failed; the lines before it are written
 };

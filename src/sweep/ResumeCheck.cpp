@@ -2,6 +2,8 @@
 
 #include "results/ResultsFormat.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,37 +22,71 @@ std::string Quoted(std::string_view text)
     return "\"" + std::string(text) + "\"";
 }
 
-// One line of the file, CR LF included, read again where the scan found it.
-std::string ReadLineAt(std::ifstream& in, std::uint64_t offset, std::uint64_t length)
+std::string_view WithoutLineEnd(std::string_view line)
 {
-    std::string line(static_cast<std::size_t>(length), '\0');
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+// At most this many lines between the first and the last are compared too: enough to catch
+// another nesting order or model in any stretch of the file, without a second read of it.
+constexpr std::size_t MaxProbes = 16;
+
+// Line numbers kept at an even stride, doubled whenever they outgrow MaxProbes, so that one pass
+// over a file of unknown length leaves lines spread over all of it.
+class TProbeLines {
+public:
+    void Offer(std::int64_t line, std::uint64_t start)
+    {
+        if (line % FStride != 0)
+            return;
+        FLines.push_back({line, start});
+        if (FLines.size() > MaxProbes) {
+            FStride *= 2;
+            std::erase_if(FLines, [this](const auto& p) { return p.first % FStride != 0; });
+        }
+    }
+    const std::vector<std::pair<std::int64_t, std::uint64_t>>& Lines() const { return FLines; }
+
+private:
+    std::int64_t FStride = 1;
+    std::vector<std::pair<std::int64_t, std::uint64_t>> FLines;
+};
+
+// The complete line that starts at `offset`, CR LF included, read again where the scan found it.
+std::string ReadLineAt(std::ifstream& in, std::uint64_t offset)
+{
+    std::string line(MaxResultsLine, '\0');
     in.clear();
     in.seekg(static_cast<std::streamoff>(offset));
-    in.read(line.data(), static_cast<std::streamsize>(length));
+    in.read(line.data(), static_cast<std::streamsize>(line.size()));
     line.resize(static_cast<std::size_t>(in.gcount()));
+    const auto end = line.find('\n');
+    line.resize(end == std::string::npos ? line.size() : end + 1);
     return line;
 }
 
 } // namespace
 
-std::string_view InputColumnsText(std::string_view line)
+bool IsFailedPointLine(std::string_view line)
 {
-    // Columns 3 to 6, between the second and the sixth separator.
-    std::size_t start = 0, pos = 0;
-    for (int comma = 1; comma <= 6; ++comma) {
-        pos = line.find(',', pos);
-        if (pos == std::string_view::npos)
-            return {};
-        if (comma == 2)
-            start = pos + 1;
-        if (comma == 6)
-            break;
-        ++pos;
-    }
-    std::string_view columns = line.substr(start, pos - start);
-    while (!columns.empty() && columns.front() == ' ')
-        columns.remove_prefix(1);
-    return columns;
+    // Most lines fail the first test: a rated point has a mass flow above 0.
+    auto field = [&line](int n, double& value) {
+        std::size_t pos = 0;
+        for (int i = 0; i < n; ++i) {
+            pos = line.find(',', pos);
+            if (pos == std::string_view::npos)
+                return false;
+            ++pos;
+        }
+        while (pos < line.size() && line[pos] == ' ')
+            ++pos;
+        const char* end = line.data() + line.size();
+        return std::from_chars(line.data() + pos, end, value).ec == std::errc();
+    };
+    double ma = 1, qt = 1, qs = 1;
+    return field(rcMa, ma) && ma == 0 && field(rcQt, qt) && field(rcQs, qs) && IsFailedPoint(ma, qt, qs);
 }
 
 TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64_t points,
@@ -61,18 +97,22 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
     const std::filesystem::path file = PathOf(path);
     if (!std::filesystem::exists(file, ec))
         return state;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw EResumeRefused(Quoted(path) + " is not a regular file; a run can only continue a results file");
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw EResumeRefused("cannot read " + Quoted(path) + ": " + std::strerror(errno));
     state.Exists = true;
+    const std::string refusedTail = "; the file is left as it is";
 
-    // One pass counts the lines and notes where the first and the last complete ones start; a
+    // One pass counts the lines, notes where the probed ones start and finds the failed points; a
     // file of billions of lines needs no more memory than one buffer.
     std::vector<char> buffer(1 << 20);
-    std::string head; // the first bytes, enough for the header
-    std::uint64_t offset = 0, newlines = 0;
-    std::uint64_t lineStart = 0, lastStart = 0, lastEnd = 0, secondStart = 0;
-    bool any = false;
+    std::string head;  // the first bytes, enough for the header
+    std::string carry; // the start of a line that runs on into the next buffer
+    std::uint64_t offset = 0, lineStart = 0, lastStart = 0, lastEnd = 0;
+    std::int64_t newlines = 0;
+    TProbeLines probes;
     for (;;) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const std::size_t got = static_cast<std::size_t>(in.gcount());
@@ -80,15 +120,33 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
             break;
         if (head.size() < ResultsHeader.size())
             head.append(buffer.data(), std::min(got, ResultsHeader.size() - head.size()));
-        for (const char* p = buffer.data(); (p = static_cast<const char*>(std::memchr(p, '\n', buffer.data() + got - p)));
-             ++p) {
+        const char* const end = buffer.data() + got;
+        for (const char* p = buffer.data(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) {
             const std::uint64_t at = offset + static_cast<std::uint64_t>(p - buffer.data());
-            if (++newlines == 1)
-                secondStart = at + 1;
+            const std::int64_t line = newlines - (header ? 1 : 0); // the slice's point of this line
+            if (line >= 0) {
+                std::string_view text;
+                if (lineStart >= offset) {
+                    text = std::string_view(buffer.data() + (lineStart - offset), at - lineStart);
+                } else {
+                    carry.append(buffer.data(), std::min<std::size_t>(p - buffer.data(), MaxResultsLine));
+                    text = carry;
+                }
+                if (IsFailedPointLine(text) && state.FailedLines++ == 0) {
+                    state.FirstFailed = line;
+                    state.FirstFailedLine = WithoutLineEnd(text);
+                }
+                probes.Offer(line, lineStart);
+            }
+            carry.clear();
+            ++newlines;
             lastStart = lineStart;
             lastEnd = at + 1;
             lineStart = at + 1;
-            any = true;
+        }
+        if (lineStart < offset + got && carry.size() < MaxResultsLine) {
+            const std::size_t from = lineStart > offset ? static_cast<std::size_t>(lineStart - offset) : 0;
+            carry.append(buffer.data() + from, std::min(got - from, MaxResultsLine - carry.size()));
         }
         offset += got;
     }
@@ -96,7 +154,7 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
 
     std::uint64_t dataStart = 0;
     if (header) {
-        if (head.size() < ResultsHeader.size() && ResultsHeader.substr(0, head.size()) == head && newlines == 0) {
+        if (newlines == 0 && head.size() < ResultsHeader.size() && ResultsHeader.substr(0, head.size()) == head) {
             // Interrupted while the header was being written: it is written again.
             state.Cut = size;
             return state;
@@ -113,39 +171,45 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
                                             "(was it written with --shard-header?); it is left as it is");
     }
 
-    state.Lines = static_cast<std::int64_t>(newlines);
-    state.Keep = any ? lastEnd : dataStart;
+    state.Lines = newlines;
+    state.Keep = state.Lines > 0 ? lastEnd : dataStart;
     state.Cut = size - state.Keep;
-    if (state.Lines > points)
-        throw EResumeRefused(Quoted(path) + " holds " + std::to_string(state.Lines) + " lines of points, more than the " +
-                             std::to_string(points) + " points of this run: it is the file of another grid and is left as it is");
-    if (state.Lines == 0)
-        return state;
-
-    const std::uint64_t firstStart = header ? secondStart : 0;
     const std::int64_t headerLines = header ? 1 : 0;
-    struct TProbe {
-        std::int64_t Index;
-        std::uint64_t Start, End;
+    if (state.Lines > points || (state.Lines == points && state.Cut > 0))
+        throw EResumeRefused(Quoted(path) + " holds more than the " + std::to_string(points) +
+                             " lines of this run's points: it is the file of another grid" + refusedTail);
+
+    auto compare = [&](std::int64_t point, const std::string& found, bool partial) {
+        const std::string expected = expectedLine(point);
+        const bool same = partial ? expected.compare(0, found.size(), found) == 0 && found.size() < expected.size()
+                                  : found == expected;
+        if (!same)
+            throw EResumeRefused(Quoted(path) + " is not the file of this run: line " +
+                                 std::to_string(point + 1 + headerLines) + (partial ? " (cut short) " : " ") +
+                                 Quoted(WithoutLineEnd(found).substr(0, 80)) + " differs from the line this run writes there, " +
+                                 Quoted(WithoutLineEnd(expected)) + refusedTail);
     };
-    const std::uint64_t firstEnd = state.Lines == 1 ? lastEnd : 0;
-    for (const TProbe probe : {TProbe{0, firstStart, firstEnd}, TProbe{state.Lines - 1, lastStart, lastEnd}}) {
-        std::string line;
-        if (probe.End != 0) {
-            line = ReadLineAt(in, probe.Start, probe.End - probe.Start);
-        } else {
-            line = ReadLineAt(in, probe.Start, MaxResultsLine);
-            line.resize(std::min(line.size(), line.find('\n') + 1));
-        }
-        const std::string expected = expectedLine(probe.Index);
-        const std::string_view found = InputColumnsText(line);
-        const std::string_view wanted = InputColumnsText(expected);
-        const bool wholeLine = line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0;
-        if (!wholeLine || found.empty() || found != wanted)
-            throw EResumeRefused(Quoted(path) + " is not a results file of this grid: line " +
-                                 std::to_string(probe.Index + 1 + headerLines) + " has Vfi, DBi, WBi, te " +
-                                 Quoted(found.empty() ? std::string_view(line).substr(0, 60) : found) +
-                                 " where this run's point there has " + Quoted(wanted) + "; the file is left as it is");
+    // The first, the spread and the last complete line, whole: another model or engine changes the
+    // results, another grid or nesting order the inputs.
+    if (state.Lines > 0) {
+        std::vector<std::pair<std::int64_t, std::uint64_t>> check = probes.Lines();
+        check.emplace_back(state.Lines - 1, lastStart);
+        for (const auto& [point, start] : check)
+            if (point < state.Lines)
+                compare(point, ReadLineAt(in, start), false);
+    }
+    // A partial last line is cut only where it is the start of this run's line: a foreign file is
+    // never cut, even one with no complete line.
+    if (state.Cut > 0) {
+        std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(state.Cut, MaxResultsLine)), '\0');
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(state.Keep));
+        in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+        tail.resize(static_cast<std::size_t>(in.gcount()));
+        if (state.Cut > MaxResultsLine)
+            throw EResumeRefused(Quoted(path) + " ends in " + std::to_string(state.Cut) +
+                                 " bytes that are no line of this run" + refusedTail);
+        compare(state.Lines, tail, true);
     }
     return state;
 }

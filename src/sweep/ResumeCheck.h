@@ -19,13 +19,18 @@ struct TResumeState {
     std::int64_t Lines = 0;     // complete lines of points it holds
     std::uint64_t Keep = 0;     // bytes to keep: the header and the complete lines
     std::uint64_t Cut = 0;      // bytes of a partial last line, to be cut
+    std::int64_t FailedLines = 0;    // lines of failed calculations among those kept
+    std::int64_t FirstFailed = -1;   // the slice's point of the first of them
+    std::string FirstFailedLine;     // as written, without CR LF
 };
 
-// Examines `path` as the file of a slice of `points` points, with or without a header. The input
-// columns of the first and the last complete line must be those of the line the run writes at
-// that position, which `expectedLine(i)` gives for the slice's point i.
+// Examines `path` as the file of a slice of `points` points, with or without a header.
+// `expectedLine(i)` gives the line the run writes at the slice's point i. The first and the last
+// complete lines, and lines spread over the file between them, must be those lines byte for byte,
+// so that a file of another model, engine, grid or nesting order is refused; so must a partial
+// last line, as far as it goes, before it is cut.
 TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64_t points,
                                 const std::function<std::string(std::int64_t)>& expectedLine);
 
-// The swept inputs of a results line (Vfi, DBi, WBi, te, as written); empty if it has too few columns.
-std::string_view InputColumnsText(std::string_view line);
+// Whether a results line, as written, is that of a failed calculation (ma, Qt and Qs at 0).
+bool IsFailedPointLine(std::string_view line);

@@ -17,9 +17,24 @@ TSweepGrid TSweepGrid::FromTable(const TLoopVariables& vars, const std::array<do
     return grid;
 }
 
+TSweepGrid TSweepGrid::FromDesign(std::shared_ptr<const TSweepDesign> design)
+{
+    TSweepGrid grid;
+    for (int i = 0; i < design->InputCount() && i < LoopVariableCount; ++i) {
+        const int index = design->InputIndex(i);
+        grid.FLevels[static_cast<std::size_t>(grid.FLevelCount++)] = {index, SweepVariableInfo[static_cast<std::size_t>(index)].Input,
+                                                                       0.0, 0.0, 0};
+    }
+    grid.FPointCount = grid.FLevelCount == 0 ? 0 : design->PointCount();
+    grid.FDesign = std::move(design);
+    return grid;
+}
+
 TSweepGrid::TPositions TSweepGrid::Positions(std::int64_t point) const
 {
     TPositions pos{};
+    if (FDesign)
+        return pos;
     for (int l = FLevelCount - 1; l >= 0; --l) {
         const std::int32_t count = FLevels[static_cast<std::size_t>(l)].Count;
         pos[static_cast<std::size_t>(l)] = static_cast<std::int32_t>(point % count);
@@ -50,8 +65,30 @@ TPointResults CalculatePoint(const TKoruCoil& coil)
 {
     coil.Calculate();
     TPointResults r{};
-    r.CalcError = coil.Get_CalcError() != 0;
+    r.ErrorCode = coil.Get_CalcError();
+    r.CalcError = r.ErrorCode != 0;
     r.Values = {coil.Get_ma(),  coil.Get_Qai(), coil.Get_Vfi(), coil.Get_DBi(), coil.Get_WBi(),
                 coil.Get_te(),  coil.Get_Qt(),  coil.Get_Qs(),  coil.Get_DBo(), coil.Get_WBo()};
     return r;
+}
+
+void TFailedPoints::Note(std::int64_t point, const TPointResults& r, const TKoruCoil& coil)
+{
+    if (Count++ == 0) {
+        FirstPoint = point;
+        FirstValues = r.Values;
+        FirstReason = coil.CalcErrorText(r.ErrorCode);
+    }
+}
+
+void TFailedPoints::Add(const TFailedPoints& later)
+{
+    if (later.Count == 0)
+        return;
+    if (Count == 0) {
+        FirstPoint = later.FirstPoint;
+        FirstValues = later.FirstValues;
+        FirstReason = later.FirstReason;
+    }
+    Count += later.Count;
 }

@@ -1,13 +1,17 @@
 #pragma once
 // The grid of a sweep and its one order. Point k of the grid is the k-th point the nested loops
 // visit (the outermost loop changes slowest); the serial run in the main window, the parallel
-// run, --resume and --shard all count points this way, so that they write the same file.
+// run, --resume and --shard all count points this way, so that they write the same file. A design
+// (sampled points, a list of points) is another map from point k to the inputs, walked the same way.
 #include "engine/KoruCoil.h"
 #include "results/ResultsFormat.h"
 #include "sweep/LoopVariables.h"
+#include "sweep/SweepDesign.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 struct TGridLevel {
     int Index;          // table entry
@@ -24,13 +28,19 @@ class TSweepGrid {
 public:
     // The nesting chain of the table as it stands, outermost first, with the given steps.
     static TSweepGrid FromTable(const TLoopVariables& vars, const std::array<double, LoopVariableCount>& steps);
+    // The points of a design, in its order; one level per input of the design, in its order.
+    static TSweepGrid FromDesign(std::shared_ptr<const TSweepDesign> design);
+
+    // The design whose points these are; null for the nested loops of a table.
+    const TSweepDesign* Design() const { return FDesign.get(); }
 
     int LevelCount() const { return FLevelCount; }
     const TGridLevel& Level(int level) const { return FLevels[static_cast<std::size_t>(level)]; }
     // Points the loops visit: the product of the counts; 0 without levels or with a count below 1.
     std::int64_t PointCount() const { return FPointCount; }
 
-    // The loop positions of point `point` (0 <= point < PointCount()), outermost level first.
+    // The loop positions of point `point` (0 <= point < PointCount()), outermost level first; all 0
+    // for a design.
     using TPositions = std::array<std::int32_t, LoopVariableCount>;
     TPositions Positions(std::int64_t point) const;
 
@@ -42,6 +52,7 @@ private:
     std::array<TGridLevel, LoopVariableCount> FLevels{};
     int FLevelCount = 0;
     std::int64_t FPointCount = 0;
+    std::shared_ptr<const TSweepDesign> FDesign;
 };
 
 // Sets one engine input.
@@ -51,6 +62,21 @@ void SetEngineInput(const TKoruCoil& coil, TEngineInput input, double value);
 struct TPointResults {
     std::array<double, ResultsColumnCount> Values;
     bool CalcError;
+    std::int32_t ErrorCode; // the engine's, 0 when calculated
+};
+
+// The failed calculations among a run's points: how many, and the first with the engine's reason,
+// so that a run can say which point failed and why, not only that one did.
+struct TFailedPoints {
+    std::int64_t Count = 0;
+    std::int64_t FirstPoint = -1; // in grid order
+    std::array<double, ResultsColumnCount> FirstValues{};
+    std::string FirstReason;
+
+    // Notes point `point`, whose calculation on `coil` just failed with r.
+    void Note(std::int64_t point, const TPointResults& r, const TKoruCoil& coil);
+    // Adds the tally of points that come after these.
+    void Add(const TFailedPoints& later);
 };
 
 // Calculate, the error indicator, then the ten results in column order.
@@ -58,7 +84,8 @@ TPointResults CalculatePoint(const TKoruCoil& coil);
 
 // Walks the points [first, last) of a grid against one engine and makes the calls the nested
 // loops make: on entering a level's value the input is set and the model name and Vfi are read
-// and written back; a walk that starts inside the grid enters every level at its first point.
+// and written back; a walk that starts inside the grid enters every level at its first point. Every
+// point of a design enters every level, since each of its inputs may change from point to point.
 // `point(k)` is called at each point once its inputs are set; when it returns false the walk ends.
 template <class TPointFn>
 void WalkGrid(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t first, std::int64_t last, TPointFn&& point)
@@ -66,17 +93,20 @@ void WalkGrid(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t first,
     if (first >= last || grid.LevelCount() == 0)
         return;
     TSweepGrid::TPositions pos = grid.Positions(first);
+    const TSweepDesign* const design = grid.Design();
     const int levels = grid.LevelCount();
     int changed = 0;
     for (std::int64_t k = first; k < last; ++k) {
         for (int l = changed; l < levels; ++l) {
             const TGridLevel& level = grid.Level(l);
-            SetEngineInput(coil, level.Input, level.Value(pos[static_cast<std::size_t>(l)]));
+            SetEngineInput(coil, level.Input, design ? design->Value(k, l) : level.Value(pos[static_cast<std::size_t>(l)]));
             coil.Set_CoilModel(coil.Get_CoilModel());
             coil.Set_Vfi(coil.Get_Vfi());
         }
         if (!point(k))
             return;
+        if (design)
+            continue;
         // Step the positions like an odometer; the levels from `changed` inwards took new values.
         int l = levels - 1;
         while (++pos[static_cast<std::size_t>(l)] == grid.Level(l).Count && l > 0) {

@@ -48,6 +48,7 @@ TSweepOutcome TSweepRun::Run(const TKoruCoil& coil, const TLoopVariables& vars,
     FPointsDone = 0;
 
     FCalcError = false;
+    FFailed = {};
     if (!coil) {
         FObserver.ShowMessage("Not Connected...");
         return TSweepOutcome::soNotConnected;
@@ -64,17 +65,18 @@ TSweepOutcome TSweepRun::Run(const TKoruCoil& coil, const TLoopVariables& vars,
         sink.Open();
         try {
             const int outer = IndexOfOrder(vars, 0);
-            if (outer >= 0) {
+            if (outer >= 0 || FPlan.Design) {
                 const double savedVfi = coil.Get_Vfi();
                 const double savedDBi = coil.Get_DBi();
                 const double savedWBi = coil.Get_WBi();
                 const double savedTe = coil.Get_te();
 
-                const TSweepGrid grid = TSweepGrid::FromTable(vars, FStep);
+                const TSweepGrid grid =
+                    FPlan.Design ? TSweepGrid::FromDesign(FPlan.Design) : TSweepGrid::FromTable(vars, FStep);
                 const bool slice = FPlan.Parts > 1;
                 const std::int64_t first = slice ? grid.SliceStart(FPlan.Part, FPlan.Parts) : 0;
                 const std::int64_t last = slice ? grid.SliceStart(FPlan.Part + 1, FPlan.Parts) : grid.PointCount();
-                if (slice) {
+                if (slice || FPlan.Design) {
                     FPointCount = last - first;
                 } else {
                     FPointCount = 1;
@@ -83,6 +85,8 @@ TSweepOutcome TSweepRun::Run(const TKoruCoil& coil, const TLoopVariables& vars,
                             FPointCount *= vars[k].Count;
                 }
                 FPointsDone = std::clamp<std::int64_t>(FPlan.Done, 0, last - first);
+                FFailed = FPlan.FailedBefore;
+                FCalcError = FFailed.Count > 0;
                 FObserver.SetProgressStep(1);
                 FObserver.SetProgressPosition(FPointsDone);
                 FObserver.SetProgressMin(0);
@@ -153,16 +157,19 @@ void TSweepRun::RunPoints(const TSweepGrid& grid, std::int64_t first, std::int64
                 FPointsDone += lines;
                 for (std::int64_t i = 0; i < lines; ++i)
                     FObserver.StepProgress();
+                // The writer seldom waits when the workers keep up: it shows the progress itself.
+                BreatheWhenDue();
             },
-            [this] { Breathe(); });
-        FCalcError |= outcome.CalcError;
+            [this] { BreatheWhenDue(); });
+        FFailed.Add(outcome.Failed);
+        FCalcError |= outcome.Failed.Count > 0;
         if (outcome.Failure)
             std::rethrow_exception(outcome.Failure);
         stopped = outcome.Stopped;
         return;
     }
-    WalkGrid(grid, *FCoil, first, last, [&](std::int64_t) {
-        CompletePoint();
+    WalkGrid(grid, *FCoil, first, last, [&](std::int64_t point) {
+        CompletePoint(point);
         if (FStopRequested) {
             stopped = true;
             return false;
@@ -179,16 +186,22 @@ void TSweepRun::Breathe()
     ClearUpperVectorState();
 }
 
-void TSweepRun::CompletePoint()
+void TSweepRun::CompletePoint(std::int64_t point)
 {
     const TPointResults r = CalculatePoint(*FCoil);
-    if (r.CalcError)
+    if (r.CalcError) {
         FCalcError = true;
+        FFailed.Note(point, r, *FCoil);
+    }
     char line[MaxResultsLine];
     FSink->Write(std::string_view(line, FormatResultsLine(r.Values, line)));
     ++FPointsDone;
     FObserver.StepProgress();
+    BreatheWhenDue();
+}
 
+void TSweepRun::BreatheWhenDue()
+{
     const auto now = std::chrono::steady_clock::now();
     if (now >= FNextBreathe) {
         FNextBreathe = now + FBreatheInterval;

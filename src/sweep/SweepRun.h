@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class TSweepObserver {
@@ -45,10 +46,14 @@ struct TSweepPlan {
     // first Done points of the slice. The run goes on from the next point.
     bool HeaderPresent = false;
     std::int64_t Done = 0;
+    // Failed calculations among those Done lines: the run reports them as its own.
+    TFailedPoints FailedBefore;
     // More than 1: the points are calculated by that many workers, each with an engine from
     // Workers, and written in grid order; the run's own engine only gives the model name.
     int Jobs = 1;
     TWorkerHooks Workers;
+    // The points of a design instead of the table's grid; the table's check marks then do not count.
+    std::shared_ptr<const TSweepDesign> Design;
 };
 
 enum class TSweepOutcome { soReady, soCalcError, soError, soNotConnected, soStopped, soBusy };
@@ -76,6 +81,8 @@ public:
 
     const std::array<double, LoopVariableCount>& Steps() const { return FStep; }
     bool CalcError() const { return FCalcError; }
+    // The failed calculations among the slice's lines, those kept from before included.
+    const TFailedPoints& FailedPoints() const { return FFailed; }
     // The points of the run: the product of the checked counts, or the size of the plan's slice.
     std::int64_t PointCount() const { return FPointCount; }
     // Lines of the slice in the file: those it held before and those this run wrote.
@@ -87,7 +94,8 @@ public:
 
 private:
     void RunPoints(const TSweepGrid& grid, std::int64_t first, std::int64_t last, bool& stopped);
-    void CompletePoint();
+    void CompletePoint(std::int64_t point);
+    void BreatheWhenDue();
     void Breathe();
 
     TSweepObserver& FObserver;
@@ -96,6 +104,7 @@ private:
     std::array<double, LoopVariableCount> FStep{};
     TSweepPlan FPlan;
     bool FCalcError = false;
+    TFailedPoints FFailed;
     bool FRunning = false;
     std::atomic<bool> FStopRequested{false};
     std::int64_t FPointCount = 0;

@@ -13,10 +13,12 @@
 #include <QUrl>
 
 #include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <sys/resource.h>
 #include <linux/capability.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -150,6 +152,7 @@ TEST_F(IniPadTest, LoadsTheFileNamedOnTheCommandLineAcrossABlank)
     WriteFile(PathOf("My Data/a.ini"), "[Coil]\r\nRows=4\r\n");
     auto form = MakeForm({PathOf("My"), "Data/a.ini"});
     EXPECT_EQ(form->FileName, PathOf("My Data/a.ini"));
+    EXPECT_TRUE(form->LoadCommandLineFile());
     EXPECT_EQ(form->Editor()->text(), "[Coil]\r\nRows=4\r\n");
     EXPECT_EQ(form->windowTitle(), PathOf("My Data/a.ini"));
     EXPECT_FALSE(form->Modified());
@@ -159,7 +162,7 @@ TEST_F(IniPadTest, LoadFileWithAMissingOrEmptyNameChangesNothing)
 {
     Type("kept");
     const QString caption = Form->windowTitle();
-    for (const QString& name : {QString(), PathOf("missing.ini"), PathOf("")}) {
+    for (const QString& name : {QString(), PathOf("missing.ini")}) {
         Form->FileName = name;
         EXPECT_TRUE(Form->LoadFile());
         EXPECT_EQ(Form->Editor()->text(), "kept");
@@ -444,9 +447,69 @@ TEST_F(IniPadTest, AFileThatCannotBeReadIsReportedAndTheOldNameKept)
     QString error;
     Dialogs.Expect(TDialogScript::Answer(QMessageBox::Ok, &error));
     DropFiles(Form->Editor()->viewport(), {PathOf("s.ini")});
-    EXPECT_TRUE(error.startsWith("Cannot open file \"" + PathOf("s.ini") + "\".")) << error.toStdString();
+    EXPECT_EQ(error, "\"" + PathOf("s.ini") + "\" is a socket, not a file that the editor can open.");
     EXPECT_EQ(Form->FileName, PathOf("a.ini"));
     EXPECT_EQ(Form->Editor()->text(), "A=1\n");
+}
+
+// Files that would block the read, never end it, or not fit: each is refused with a message
+// that names it, after the main window has come up, and a later Save does not write there.
+TEST_F(IniPadTest, SpecialFilesOnTheCommandLineAreRefusedOnceTheMainWindowShows)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(PathOf("pipe.ini")).constData(), 0600), 0);
+    const TSocketFile socket(PathOf("socket.ini"));
+    ASSERT_TRUE(socket.Bound);
+    QDir().mkpath(PathOf("folder.ini"));
+    {
+        QFile big(PathOf("big.csv"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(TIniPadForm::MaxFileSize + 1)); // sparse: no disk space taken
+    }
+    const struct {
+        QString Path;
+        QString Message;
+    } cases[] = {
+        {PathOf("pipe.ini"), "\"" + PathOf("pipe.ini") + "\" is a named pipe (FIFO), not a file that the editor can open."},
+        {"/dev/zero", "\"/dev/zero\" is a device, not a file that the editor can open."},
+        {PathOf("folder.ini"), "\"" + PathOf("folder.ini") + "\" is a folder, not a file that the editor can open."},
+        {PathOf("socket.ini"), "\"" + PathOf("socket.ini") + "\" is a socket, not a file that the editor can open."},
+        {PathOf("big.csv"), "\"" + PathOf("big.csv") + "\" is too large to edit: 128.00 MiB (134,217,729 bytes). "
+                            "The editor opens files of up to 128 MiB."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path.toStdString());
+        QMainWindow mainWindow;
+        auto form = MakeForm({c.Path});
+        QString message;
+        Dialogs.Expect(TDialogScript::Answer(QMessageBox::Ok, &message));
+        const int shownBefore = Dialogs.Shown();
+        form->ShowWithCommandLineFile(mainWindow);
+        EXPECT_TRUE(mainWindow.isVisible());
+        EXPECT_EQ(Dialogs.Shown(), shownBefore) << "a message before the main window";
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Dialogs.AllAnswered(); }, 5000));
+        EXPECT_EQ(message, c.Message);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_TRUE(form->FileName.isEmpty());
+        EXPECT_TRUE(form->Editor()->text().isEmpty());
+    }
+}
+
+TEST_F(IniPadTest, SpecialFilesChosenInOpenAreRefusedAndTheOldFileKept)
+{
+    WriteFile(PathOf("a.ini"), "A=1\n");
+    ASSERT_EQ(mkfifo(QFile::encodeName(PathOf("pipe.ini")).constData(), 0600), 0);
+    QDir().mkpath(PathOf("folder.ini"));
+    Form->FileName = PathOf("a.ini");
+    ASSERT_TRUE(Form->LoadFile());
+    for (const char* name : {"pipe.ini", "folder.ini"}) {
+        QString message;
+        Dialogs.Expect(TDialogScript::ChooseFile(PathOf(name)));
+        Dialogs.Expect(TDialogScript::Answer(QMessageBox::Ok, &message));
+        Action("FileOpen1")->trigger();
+        EXPECT_TRUE(message.startsWith("\"" + PathOf(name) + "\" is a ")) << message.toStdString();
+        EXPECT_EQ(Form->FileName, PathOf("a.ini"));
+        EXPECT_EQ(Form->Editor()->text(), "A=1\n");
+    }
 }
 
 TEST_F(IniPadTest, ShowModalReturnsOkWhenTheWindowCloses)
@@ -580,6 +643,29 @@ TEST_F(IniPadTest, AFileInAFolderThatTakesNoNewFilesIsWrittenInPlace)
     EXPECT_TRUE(saved);
     EXPECT_EQ(ReadFile(PathOf("locked/a.ini")), "new old\n");
     EXPECT_EQ(left, QStringList{"a.ini"});
+}
+
+// A save through one name of a hard-linked file reaches every name; a symbolic link stays a link.
+TEST_F(IniPadTest, SavingKeepsHardLinksAndSymbolicLinks)
+{
+    WriteFile(PathOf("a.ini"), "Rows=4\r\n");
+    std::filesystem::create_hard_link(Dir / "a.ini", Dir / "b.ini");
+    std::filesystem::create_symlink(Dir / "a.ini", Dir / "c.ini");
+    for (const char* name : {"a.ini", "c.ini"}) {
+        SCOPED_TRACE(name);
+        Form->FileName = PathOf(name);
+        ASSERT_TRUE(Form->LoadFile());
+        Type("x");
+        ASSERT_TRUE(Form->SaveFile());
+        const QByteArray expected = ReadFile(PathOf(name));
+        EXPECT_TRUE(expected.startsWith("x")) << expected.toStdString();
+        EXPECT_EQ(ReadFile(PathOf("a.ini")), expected);
+        EXPECT_EQ(ReadFile(PathOf("b.ini")), expected);
+        EXPECT_EQ(std::filesystem::hard_link_count(Dir / "a.ini"), 2u);
+        EXPECT_TRUE(std::filesystem::is_symlink(Dir / "c.ini"));
+    }
+    EXPECT_EQ(ReadFile(PathOf("b.ini")), "xxRows=4\r\n");
+    EXPECT_EQ(QDir(DirPath()).entryList(QDir::Files | QDir::System), (QStringList{"a.ini", "b.ini", "c.ini"}));
 }
 
 TEST_F(IniPadTest, FirstOpensAtItsDesignedPlace)

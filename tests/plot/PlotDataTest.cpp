@@ -220,6 +220,119 @@ TEST(PlotData, TooManySeparateLinesBecomePoints)
     EXPECT_EQ(data.Curves[0].Pieces[0].X.size(), 8u);
 }
 
+// A point where the engine failed is written with zeros for ma, Qt and Qs; it is left out of the
+// curves, which break there, and counted.
+TEST(PlotData, FailedPointsAreLeftOutAndBreakTheirCurve)
+{
+    auto rows = FixtureRows(TwoVariables);
+    for (int c : {rcMa, rcQt, rcQs})
+        rows[7][c] = 0; // Vfi 3, DBi 30
+    rows[12][rcQt] = 0; // zero capacity alone is a result, not a failure
+    rows[12][rcQs] = 0;
+    const TResultsInputs inputs = SummarizeInputs(rows);
+    EXPECT_EQ(inputs.Failed, 1);
+    EXPECT_TRUE(inputs.Grid);
+    const TPlotData data = BuildPlotData(rows, inputs, DefaultPlotChoice({1, 2, 0, 0}, inputs));
+    EXPECT_EQ(data.Rows, 19u);
+    ASSERT_EQ(data.Curves.size(), 4u);
+    const TPlotCurve& broken = data.Curves[1];
+    ASSERT_EQ(broken.Pieces.size(), 2u);
+    EXPECT_EQ(broken.Pieces[0].X, (std::vector<double>{25, 27.5}));
+    EXPECT_EQ(broken.Pieces[1].X, (std::vector<double>{32.5, 35}));
+    EXPECT_EQ(data.Curves[2].Points, 5u);
+    EXPECT_EQ(data.Curves[2].Pieces.at(0).Y[2], 0);
+}
+
+// Every column, result or input, that holds one value on all points that did not fail.
+TEST(PlotData, ConstantColumnsAreFoundOverThePointsThatDidNotFail)
+{
+    auto rows = FixtureRows({{rcDBi, {25, 30, 35}}}); // Vfi 3, WBi 19, te 6 from the fixture
+    rows.push_back(rows.back());
+    for (int c : {rcMa, rcQt, rcQs})
+        rows.back()[c] = 0;
+    rows.back()[rcDBi] = 40;
+    const TResultsInputs inputs = SummarizeInputs(rows);
+    std::vector<int> constant;
+    for (int c = 0; c < ResultsColumnCount; ++c)
+        if (inputs.Constant[c])
+            constant.push_back(c);
+    EXPECT_EQ(constant, (std::vector<int>{rcMa, rcQai, rcVfi, rcWBi, rcTe, rcWBo}));
+    EXPECT_DOUBLE_EQ(inputs.ConstantValue[rcMa], 0.9);
+    EXPECT_DOUBLE_EQ(inputs.ConstantValue[rcWBo], 14);
+
+    // One point says nothing about what stays the same.
+    const TResultsInputs single = SummarizeInputs({FixtureRow(2, 25, 19, 6)});
+    EXPECT_EQ(std::count(single.Constant.begin(), single.Constant.end(), true), 0);
+}
+
+std::vector<TResultsRow> Points(const std::vector<std::array<double, 4>>& inputs)
+{
+    std::vector<TResultsRow> rows;
+    for (const auto& p : inputs)
+        rows.push_back(FixtureRow(p[0], p[1], p[2], p[3]));
+    return rows;
+}
+
+// A grid, or any stretch of its walk, draws as curves; points that no nested loops visit in
+// that order (a sampling design, a list) do not.
+TEST(PlotData, TellsAGridWalkFromOtherPoints)
+{
+    const auto two = FixtureRows(TwoVariables);
+    const auto three = FixtureRows(ThreeVariables);
+    std::vector<TResultsRow> shuffled = two;
+    std::swap(shuffled[3], shuffled[11]);
+    std::vector<TResultsRow> gridWithFailure = two;
+    for (int c : {rcMa, rcQt, rcQs})
+        gridWithFailure[9][c] = 0;
+    const struct {
+        const char* Name;
+        std::vector<TResultsRow> Rows;
+        bool Grid;
+    } cases[] = {
+        {"two variables", two, true},
+        {"three variables", three, true},
+        {"inner loop downwards", FixtureRows({{rcVfi, {5, 4, 3}}, {rcDBi, {35, 30, 25}}}), true},
+        {"stopped after 13 points", {two.begin(), two.begin() + 13}, true},
+        {"a shard from the middle", {three.begin() + 5, three.begin() + 19}, true},
+        {"one variable", FixtureRows({{rcTe, {2, 4, 6, 8}}}), true},
+        {"a grid with a failed point", gridWithFailure, true},
+        {"two points swapped", shuffled, false},
+        {"one variable in no order", Points({{3, 27, 19, 6.5}, {3, 27, 19, 2}, {3, 27, 19, 8}, {3, 27, 19, 4}, {3, 27, 19, 1}, {3, 27, 19, 7}, {3, 27, 19, 3}}), false},
+        {"latin hypercube", Points({{2.3, 31.2, 18.4, 5.6}, {4.1, 26.4, 16.9, 3.1}, {1.7, 33.9, 19.8, 7.4}, {3.6, 28.8, 17.3, 2.2},
+                                    {2.9, 25.1, 20.6, 6.8}, {1.2, 30.3, 16.2, 4.5}, {4.8, 27.7, 19.1, 1.3}}), false},
+        {"a list with a grid's values", Points({{2, 25, 19, 6}, {2, 30, 19, 6}, {3, 30, 19, 6}, {3, 25, 19, 6}, {4, 25, 19, 6}, {4, 35, 19, 6}}), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SummarizeInputs(c.Rows).Grid, c.Grid) << c.Name;
+}
+
+TEST(PlotData, PointsThatFormNoGridAreDrawnAsPointsWithTheSameChoiceOfAxes)
+{
+    const auto rows = Points({{2.3, 31.2, 18.4, 5.6}, {4.1, 26.4, 16.9, 3.1}, {1.7, 33.9, 19.8, 7.4}, {3.6, 28.8, 17.3, 2.2},
+                              {2.9, 25.1, 20.6, 6.8}, {1.2, 30.3, 16.2, 4.5}, {4.8, 27.7, 19.1, 1.3}});
+    const TResultsInputs inputs = SummarizeInputs(rows);
+    ASSERT_FALSE(inputs.Grid);
+    TPlotChoice choice = DefaultPlotChoice({1, 2, 0, 0}, inputs);
+    EXPECT_EQ(choice.Series, -1);
+    for (int c : ResultsInputColumns)
+        EXPECT_FALSE(IsHoldable(c, choice, inputs)) << c;
+    for (const int x : {rcDBi, rcTe, rcQs}) {
+        choice.X = x;
+        choice.Y = {rcQt, rcDBo};
+        const TPlotData data = BuildPlotData(rows, inputs, choice);
+        EXPECT_TRUE(data.Scatter);
+        ASSERT_EQ(data.Curves.size(), 2u);
+        for (const TPlotCurve& curve : data.Curves) {
+            ASSERT_EQ(curve.Pieces.size(), 1u);
+            EXPECT_EQ(curve.Pieces[0].X.size(), rows.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_EQ(curve.Pieces[0].X[i], rows[curve.Pieces[0].Rows[i]][x]);
+                EXPECT_EQ(curve.Pieces[0].Y[i], rows[curve.Pieces[0].Rows[i]][curve.YColumn]);
+            }
+        }
+    }
+}
+
 TEST(PlotData, NoRowsNoCurves)
 {
     const TResultsInputs inputs = SummarizeInputs({});

@@ -3,6 +3,9 @@
 #include "plot/PlotForm.h"
 #include "plot/PlotIcon.h"
 
+#include "support/FormPlacement.h"
+#include "support/RegistryIni.h"
+
 #include "ModalAnswer.h"
 #include "ResultsFixture.h"
 #include "TempDir.h"
@@ -13,9 +16,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QGraphicsItem>
 #include <QLegendMarker>
 #include <QListWidget>
+#include <QLegend>
+#include <QLineSeries>
 #include <QLocale>
+#include <QScatterSeries>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QValueAxis>
 #include <QXYSeries>
@@ -59,6 +67,11 @@ QStringList Legend(TPlotForm& form)
     return entries;
 }
 
+std::string Rect(const QRectF& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
 QString AxisText(TPlotForm& form, Qt::Orientation orientation)
 {
     const QList<QAbstractAxis*> axes = form.ChartView()->chart()->axes(orientation);
@@ -92,6 +105,8 @@ TEST_F(PlotFormTest, TwoVariableSweepShowsItsFamilyOfCurves)
     EXPECT_EQ(form.YList->item(rcQt)->checkState(), Qt::Checked);
     EXPECT_FALSE(form.findChild<QWidget*>(QStringLiteral("HoldBox"))->isVisibleTo(&form));
     EXPECT_EQ(form.StatusText(), QStringLiteral("20 points read"));
+    for (QXYSeries* series : DrawnSeries(form))
+        EXPECT_EQ(series->type(), QAbstractSeries::SeriesTypeLine);
 }
 
 TEST_F(PlotFormTest, ThreeVariableSweepHoldsTheOutermostVariable)
@@ -102,7 +117,8 @@ TEST_F(PlotFormTest, ThreeVariableSweepHoldsTheOutermostVariable)
     EXPECT_EQ(Legend(form), QStringList({QString::fromUtf8("DBi = 25.00 \u00B0C: 4"), QString::fromUtf8("DBi = 30.00 \u00B0C: 4"),
                                          QString::fromUtf8("DBi = 35.00 \u00B0C: 4")}));
     EXPECT_EQ(AxisText(form, Qt::Horizontal), QString::fromUtf8("Entering wet bulb WBi (\u00B0C)"));
-    EXPECT_EQ(form.ChartView()->chart()->title(), QStringLiteral("Qt against WBi for each DBi at Vfi = 2.00 m/s"));
+    EXPECT_EQ(form.ChartTitle(), QString::fromUtf8("Qt against WBi for each DBi at Vfi = 2.00 m/s\nte 6.00 \u00B0C"));
+    EXPECT_EQ(form.ChartView()->chart()->title(), QString::fromUtf8("Qt against WBi for each DBi at Vfi = 2.00 m/s<br>te 6.00 \u00B0C"));
     EXPECT_EQ(form.StatusText(), QStringLiteral("24 points read; 12 at the held values"));
 
     auto* holdLayout = static_cast<QFormLayout*>(form.findChild<QWidget*>(QStringLiteral("HoldBox"))->layout());
@@ -116,7 +132,7 @@ TEST_F(PlotFormTest, ThreeVariableSweepHoldsTheOutermostVariable)
     emit vfi->activated(0);
     EXPECT_EQ(DrawnSeries(form).size(), 6);
     EXPECT_EQ(Legend(form).size(), 3);
-    EXPECT_EQ(form.ChartView()->chart()->title(), QStringLiteral("Qt against WBi for each DBi"));
+    EXPECT_EQ(form.ChartTitle(), QString::fromUtf8("Qt against WBi for each DBi\nte 6.00 \u00B0C"));
 }
 
 TEST_F(PlotFormTest, SeveralYColumnsShareTheAxisTitle)
@@ -275,6 +291,140 @@ TEST_F(PlotFormTest, TheWindowKeepsItsChoicesBetweenShowings)
     ASSERT_EQ(answer.Texts.size(), 1);
     EXPECT_TRUE(answer.Texts[0].startsWith(QStringLiteral("Cannot read file"))) << answer.Texts[0].toStdString();
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(PlotFormTest, FailedPointsAreLeftOutAndCounted)
+{
+    std::vector<TResultsRow> rows = FixtureRows(TwoVariables);
+    for (const std::size_t r : {std::size_t(7), std::size_t(13)}) // Vfi 3 at DBi 30, Vfi 4 at DBi 32.5
+        for (int c : {rcMa, rcQt, rcQs})
+            rows[r][c] = 0;
+    TPlotForm form;
+    ASSERT_TRUE(form.LoadFile(Write("failed.csv", FixtureText(rows)), {1, 2, 0, 0}));
+    form.show();
+    EXPECT_EQ(form.StatusText(), QStringLiteral("18 points read; 2 failed points left out"));
+    int drawn = 0;
+    for (QXYSeries* series : DrawnSeries(form))
+        for (const QPointF& point : series->points()) {
+            ++drawn;
+            EXPECT_NE(point.y(), 0) << series->name().toStdString() << " at " << point.x();
+        }
+    EXPECT_EQ(drawn, 18);
+
+    rows[0][rcMa] = rows[0][rcQt] = rows[0][rcQs] = 0;
+    ASSERT_TRUE(form.LoadFile(Write("failed.csv", FixtureText(rows)), {1, 2, 0, 0}));
+    EXPECT_EQ(form.StatusText(), QStringLiteral("17 points read; 3 failed points left out"));
+}
+
+// An exported chart says at which values of the columns that do not change it was made, each
+// with the decimals and the unit of the results file.
+TEST_F(PlotFormTest, TheTitleNamesTheColumnsThatAreConstantInTheFile)
+{
+    TPlotForm form;
+    ASSERT_TRUE(form.LoadFile(Write("constant.csv", FixtureText(FixtureRows({{rcDBi, {25, 30, 35}}}))), {0, 1, 0, 0}));
+    const QString constants = QString::fromUtf8(
+        "ma 0.900 kg/s, Qai 0.750 m\u00B3/s, Vfi 3.00 m/s, WBi 19.00 \u00B0C, te 6.00 \u00B0C, WBo 14.00 \u00B0C");
+    EXPECT_EQ(form.ChartTitle(), "Qt against DBi\n" + constants);
+    EXPECT_EQ(form.windowTitle(), "Plot Results - constant.csv (" + constants + ")");
+
+    form.show();
+    const QString svg = Q(FDir / "constant.svg");
+    form.ExportSvg(svg);
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QString::fromUtf8("WBi 19.00 \u00B0C"))) << "the export";
+
+    // Nothing is constant in a grid over all four inputs.
+    ASSERT_TRUE(form.LoadFile(Write("all.csv", FixtureText(FixtureRows({{rcVfi, {2, 3}}, {rcDBi, {25, 30}}, {rcWBi, {16, 17}}, {rcTe, {4, 6}}}))),
+                              {1, 2, 3, 4}));
+    EXPECT_FALSE(form.ChartTitle().contains(QLatin1Char('\n'))) << form.ChartTitle().toStdString();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Plot Results - all.csv"));
+}
+
+// A sampling design's points are drawn as points, on whatever axes the user picks.
+TEST_F(PlotFormTest, AFileThatIsNoGridIsDrawnAsPoints)
+{
+    TPlotForm form;
+    ASSERT_TRUE(form.LoadFile(QStringLiteral(KORU_TEST_DATA_DIR "/design-lhs.csv"), {1, 2, 0, 0}));
+    form.show();
+    EXPECT_EQ(form.StatusText(), QStringLiteral("8 points read; the inputs form no grid: points only"));
+    EXPECT_FALSE(form.findChild<QWidget*>(QStringLiteral("HoldBox"))->isVisibleTo(&form));
+    for (const int x : {rcDBi, rcTe}) {
+        form.XCombo->setCurrentIndex(form.XCombo->findData(x));
+        emit form.XCombo->activated(form.XCombo->currentIndex());
+        const QList<QXYSeries*> series = DrawnSeries(form);
+        ASSERT_EQ(series.size(), 1);
+        EXPECT_EQ(series[0]->type(), QAbstractSeries::SeriesTypeScatter);
+        ASSERT_EQ(series[0]->count(), 8);
+        // The file's first point, on the chosen X.
+        EXPECT_EQ(series[0]->at(0), QPointF(x == rcDBi ? 31.2 : 5.6, 35.98));
+    }
+    EXPECT_EQ(AxisText(form, Qt::Horizontal), QString::fromUtf8("Suction temperature te (\u00B0C)"));
+}
+
+// A placement saved on a larger screen: the window still opens inside the available area.
+TEST_F(PlotFormTest, OpensNoLargerThanTheScreen)
+{
+    TRegistryIniFile store(ProgramRegistryKey());
+    store.WriteInteger(QStringLiteral("PlotForm"), QStringLiteral("Left"), 300);
+    store.WriteInteger(QStringLiteral("PlotForm"), QStringLiteral("Top"), 200);
+    store.WriteInteger(QStringLiteral("PlotForm"), QStringLiteral("Width"), 1650);
+    store.WriteInteger(QStringLiteral("PlotForm"), QStringLiteral("Height"), 1080);
+    store.UpdateFile();
+    TPlotForm form;
+    ASSERT_TRUE(form.LoadFile(Write("two.csv", FixtureText(FixtureRows(TwoVariables))), {1, 2, 0, 0}));
+    form.show();
+    const QRect available = form.screen()->availableGeometry();
+    ASSERT_LT(available.height(), 1080) << "the test needs a screen smaller than the saved placement";
+    EXPECT_TRUE(available.contains(form.frameGeometry()))
+        << form.frameGeometry().width() << "x" << form.frameGeometry().height() << "+" << form.x() << "+" << form.y() << " on "
+        << available.width() << "x" << available.height();
+    store.EraseSection(QStringLiteral("PlotForm"));
+}
+
+// 40 values of the series column: the legend shows the first entries that fit and, last, one
+// that stands for the others.
+TEST_F(PlotFormTest, FortySeriesKeepTheLegendReadable)
+{
+    std::vector<double> speeds;
+    for (int i = 0; i < 40; ++i)
+        speeds.push_back(1 + i * 0.1);
+    TPlotForm form;
+    form.resize(800, 600);
+    ASSERT_TRUE(form.LoadFile(Write("forty.csv", FixtureText(FixtureRows({{rcVfi, speeds}, {rcDBi, {25, 30, 35}}}))), {1, 2, 0, 0}));
+    form.show();
+    std::vector<qsizetype> shownAt;
+    for (const int height : {600, 420}) {
+        form.resize(800, height);
+        QApplication::processEvents();
+        const QStringList legend = Legend(form);
+        SCOPED_TRACE(legend.join(" | ").toStdString());
+        ASSERT_GE(legend.size(), 3);
+        ASSERT_LT(legend.size(), 40);
+        const qsizetype shown = legend.size() - 1;
+        for (qsizetype i = 0; i < shown; ++i)
+            EXPECT_EQ(legend[i], QStringLiteral("Vfi = %1 m/s: 3").arg(speeds[std::size_t(i)], 0, 'f', 2));
+        EXPECT_EQ(legend.back(), QStringLiteral("+%1 more, to Vfi = 4.90 m/s: 0").arg(40 - shown));
+        // The label of every entry on show lies inside the legend's area: none is cut.
+        QLegend* chartLegend = form.ChartView()->chart()->legend();
+        const QRectF area = chartLegend->sceneBoundingRect().adjusted(-1, -1, 1, 1);
+        QList<QGraphicsItem*> items = chartLegend->childItems();
+        int labels = 0;
+        while (!items.isEmpty()) {
+            QGraphicsItem* item = items.takeLast();
+            if (!item->isVisible())
+                continue;
+            items << item->childItems();
+            if (item->type() != QGraphicsTextItem::Type)
+                continue;
+            ++labels;
+            EXPECT_TRUE(area.contains(item->sceneBoundingRect())) << Rect(item->sceneBoundingRect()) << " outside " << Rect(area);
+        }
+        EXPECT_EQ(labels, legend.size());
+        EXPECT_EQ(DrawnSeries(form).size(), 41);
+        shownAt.push_back(shown);
+    }
+    EXPECT_LT(shownAt[1], shownAt[0]) << "a lower window has room for fewer entries";
 }
 
 TEST(PlotIcon, IsDrawnAt32Pixels)

@@ -8,6 +8,7 @@ if(KORU_BUILD_GUI)
   koru_add_test(test_support_settings QT
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/RegistryIniTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MakerInfoTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/EngineRegistryTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FormPlacementTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/SafeSaveTest.cpp
     LIBS koru_widgets)
   # Engine creation is tested against the simulated engine served from its shared library.
   add_dependencies(test_support_settings koru_sim_engine)

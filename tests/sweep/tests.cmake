@@ -1,5 +1,6 @@
 set(_sweep_tests
   ${CMAKE_CURRENT_LIST_DIR}/LoopVariablesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SweepDesignTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepRunTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MergePartsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepGridTest.cpp

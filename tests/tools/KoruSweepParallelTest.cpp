@@ -157,7 +157,7 @@ TEST_F(KoruSweepParallel, FileOfAnotherGridIsRefusedAndUntouched)
     Spit(Dir / "other.csv", cut);
     const TResult r = Run(Grid + " --resume -o other.csv");
     EXPECT_EQ(r.Exit, 2);
-    EXPECT_NE(r.Err.find("not a results file of this grid"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("is not the file of this run"), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("left as it is"), std::string::npos) << r.Err;
     EXPECT_TRUE(Same(Slurp(Dir / "other.csv"), cut));
 }
@@ -243,4 +243,91 @@ TEST_F(KoruSweepParallel, DryRunTellsPointsAndSize)
     ASSERT_EQ(large.Exit, 0) << large.Err;
     EXPECT_NE(large.Out.find("720000000 points"), std::string::npos) << large.Out;
     EXPECT_NE(large.Out.find(" GB"), std::string::npos) << large.Out;
+}
+
+// --resume continues only a file that this very run would have written: another model, another
+// engine, another nesting order or a foreign file is refused with exit 2, and left byte for byte
+// as it was, by a real run and by a dry run alike.
+TEST_F(KoruSweepParallel, ResumeRefusesFilesOfAnotherRun)
+{
+    const std::string two = "--vary vf=2:5:3 --vary dbi=25:35:5";
+    auto firstLines = [&](const std::string& args, std::size_t lines) { return FirstLines(Serial(args), lines); };
+    struct Case {
+        const char* What;
+        std::string File;  // what the earlier run left
+        std::string Args;  // the run that is asked to continue it
+    } cases[] = {
+        {"another model, cut after 9 lines", firstLines(Grid + " --model KC-6R-1000", 10), Grid},
+        {"another engine, cut after 9 lines", firstLines(Grid + " " + TestEngine, 10), Grid},
+        {"a whole file nested the other way round", Serial("--vary dbi=25:35:5 --vary vf=2:5:3"), two},
+        {"a foreign shard file without a line end", "hello", two + " --shard 2/3"},
+        {"a cut line that is not this run's", FirstLines(Serial(two), 3) + "9.999, 1.0", two},
+    };
+    for (const Case& c : cases) {
+        for (const char* dry : {"", " --dry-run"}) {
+            Spit(Dir / "kept.csv", c.File);
+            const TResult r = Run(c.Args + " --resume -o kept.csv" + dry);
+            EXPECT_EQ(r.Exit, 2) << c.What << dry << "\n" << r.Err;
+            EXPECT_NE(r.Err.find("left as it is"), std::string::npos) << c.What << dry << "\n" << r.Err;
+            EXPECT_TRUE(Same(Slurp(Dir / "kept.csv"), c.File)) << c.What << dry;
+        }
+    }
+}
+
+// A dry run with --resume says what a real one would do, and changes nothing.
+TEST_F(KoruSweepParallel, DryRunResumeTellsWhatWouldHappen)
+{
+    const std::string serial = Serial(Grid);
+    const std::string cut = serial.substr(0, FirstLines(serial, 101).size() + 3);
+    Spit(Dir / "cut.csv", cut);
+    const TResult r = Run(Grid + " --resume --dry-run -o cut.csv");
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Out.find("would continue cut.csv after 100 of 630 points (a partial last line of 3 bytes cut)"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_TRUE(Same(Slurp(Dir / "cut.csv"), cut));
+}
+
+// Failed calculations are counted, and the first is named with its inputs, whatever the workers.
+TEST_F(KoruSweepParallel, FailedPointsAreCountedAndTheFirstNamed)
+{
+    const std::string engine = TestEngine + " --threading-model Both";
+    for (const char* jobs : {"1", "2"}) {
+        const TResult r = Run(Grid + " " + engine + " --jobs " + jobs + " -o failed.csv", "KORU_TEST_ENGINE_CALC_ERROR_WHEN=DBi=30");
+        EXPECT_EQ(r.Exit, 1) << r.Err;
+        // 3 × 7 × 6 points have DBi 30; the first is point 2 × 7 × 6 of the grid, line 86 with the header.
+        EXPECT_NE(r.Err.find("126 points failed to calculate"), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("line 86 of failed.csv (Vfi 2.00, DBi 30.00, WBi 16.00, te 4.00)"), std::string::npos) << r.Err;
+    }
+}
+
+// The built-in engine names the reason of a failed point; a continued file whose kept lines hold
+// failed points exits 1 though the run itself meets none.
+TEST_F(KoruSweepParallel, FailedPointNamesTheEnginesReasonAndSurvivesResume)
+{
+    // Suction from -90 °C in steps of 5 K: the first six points are below what the engine rates.
+    const std::string cold = "--vary te=-90:5:20";
+    TResult r = Run(cold + " -o cold.csv");
+    EXPECT_EQ(r.Exit, 1) << r.Err;
+    EXPECT_NE(r.Err.find("6 points failed to calculate"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("line 2 of cold.csv (Vfi 2.50, DBi 27.00, WBi 19.00, te -90.00): "), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("reported calculation error"), std::string::npos) << "the engine's own text is expected: " << r.Err;
+
+    const std::string whole = Slurp(Dir / "cold.csv");
+    Spit(Dir / "cold.csv", FirstLines(whole, 10));
+    r = Run(cold + " --resume -o cold.csv");
+    EXPECT_EQ(r.Exit, 1) << r.Err;
+    EXPECT_NE(r.Err.find("6 points failed to calculate"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("the first, line 2 of cold.csv, was written by the earlier run"), std::string::npos) << r.Err;
+    EXPECT_TRUE(Same(Slurp(Dir / "cold.csv"), whole));
+}
+
+// A terminal sees the progress whatever the number of workers.
+TEST_F(KoruSweepParallel, ProgressOnATerminalWithWorkers)
+{
+    const std::string big = "--vary vf=2:5:40 --vary dbi=25:35:30 --vary wbi=16:20:30 --vary te=4:8:5";
+    const std::string command = "script -qec \"" KORU_BIN_DIR "/koru-sweep " + big + " --jobs 2 -o big.csv\" /dev/null";
+    const int status = std::system(("cd '" + Dir.Path().string() + "' && " + command + " >tty.txt 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(Dir / "tty.txt");
+    EXPECT_NE(Slurp(Dir / "tty.txt").find(" / 180000 points"), std::string::npos) << Slurp(Dir / "tty.txt");
 }

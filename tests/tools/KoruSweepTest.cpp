@@ -70,7 +70,7 @@ TEST_F(KoruSweep, VaryGivesNestingOrderAndStdout)
 TEST_F(KoruSweep, BadArgumentsExit2)
 {
     const char* cases[] = {"--vary", "--vary xx=1:2:3", "--vary vf=1:2", "--vary vf=a:2:3", "--vary vf=1:2:0",
-                           "--vary vf=1:2:3 --vary VF=1:2:3", "--bogus", "-o ''", "--vary vf=1:2:3:4"};
+                           "--vary vf=1:2:3 --vary VF=1:2:3", "--bogus", "-o ''", "--vary vf=1:2:3:4", "--vary vf=-1e308:1e308:3"};
     for (const char* args : cases) {
         const TResult r = Run(args);
         EXPECT_EQ(r.Exit, 2) << args;

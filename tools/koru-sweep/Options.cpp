@@ -18,6 +18,18 @@ const char* const Usage =
     "                               is the outermost. NAME is \"Air Velocity\", \"Dry Bulb On\",\n"
     "                               \"Wet Bulb On\" or \"Suction\" (any case), or vf, dbi, wbi, te.\n"
     "                               Without --vary: Air Velocity from 2 to 5 m/s, 4 values.\n"
+    "  --design lhs|random|sobol    instead of a grid, sample --samples N points of the ranges\n"
+    "                               given by --vary NAME=START:END (no COUNT): a Latin\n"
+    "                               hypercube, independent uniform points, or Sobol' points\n"
+    "  --samples N                  the number of points of a design\n"
+    "  --seed S                     the seed of lhs and random (0 to 2^64-1; the default is\n"
+    "                               fixed and printed); with sobol, a random digital shift\n"
+    "  --points FILE                rate the points of a CSV file instead of a grid: a header\n"
+    "                               naming the inputs (vf, dbi, wbi, te or full names), then\n"
+    "                               one point a line\n"
+    "  --summary FILE               print the minimum, mean and maximum of each column of a\n"
+    "                               results file, and Pearson's and Spearman's correlation of\n"
+    "                               each varied input with each result; CSV with -o\n"
     "  --model NAME                 select the engine's coil model\n"
     "  --engine LIBRARY             use the engine served by this shared library\n"
 #ifdef KORU_WITH_SETTINGS
@@ -40,23 +52,32 @@ const char* const Usage =
     "                               the files of shards 1 to N joined in order are the file of\n"
     "                               the whole grid. Only shard 1 has the header line.\n"
     "  --shard-header               give every shard's file the header line\n"
-    "  --resume                     continue the file that an interrupted run of the same grid\n"
-    "                               (and shard) left; a file of another grid is refused\n"
+    "  --resume                     continue the file that an interrupted run of the same grid,\n"
+    "                               shard, model and engine left; any other file is refused and\n"
+    "                               left as it is\n"
     "  --merge PART...              check the files of shards 1 to N of the grid the options\n"
     "                               give, named in shard order, and join them into -o FILE;\n"
     "                               with --shard-header every part has the header. A part that\n"
     "                               is missing, incomplete, out of order or of another grid is\n"
     "                               refused with status 2, and no file is written.\n"
     "  --dry-run                    show the number of points and the expected size of the\n"
-    "                               results file, and stop\n"
+    "                               results file (with --resume: whether and where the file would\n"
+    "                               be continued), and stop\n"
     "  --list-units                 list every engineering unit the program offers and stop\n"
     "  --help                       show this text\n"
     "  --version                    show the version\n"
     "\n"
     "Ctrl-C or SIGTERM ends the run after the point in hand, with every line done written;\n"
     "--resume goes on from there.\n"
-    "Exit status: 0 done, 1 the engine reported a calculation error, 2 bad arguments or a file\n"
-    "that --resume cannot continue, 3 failure, 130 or 143 stopped by SIGINT or SIGTERM.\n";
+    "Exit status: 0 done, 1 the engine reported a calculation error, 2 bad arguments, a bad\n"
+    "--points or --summary file, or a file that --resume cannot continue, 3 failure, 130 or 143\n"
+    "stopped by SIGINT or SIGTERM.\n"
+    "\n"
+    "Examples:\n"
+    "  koru-sweep --vary vf=2:5:4 --vary dbi=25:35:5 -o grid.csv\n"
+    "  koru-sweep --design lhs --samples 200 --seed 7 --vary vf=1.5:4.5 --vary te=3:9 -o lhs.csv\n"
+    "  koru-sweep --summary lhs.csv\n"
+    "  printf 'vf,dbi\\n2.5,27\\n3.5,30\\n' > points.csv; koru-sweep --points points.csv -o list.csv\n";
 
 namespace {
 
@@ -113,6 +134,11 @@ enum : int {
     optMerge,
     optListUnits,
     optVersion,
+    optDesign,
+    optSamples,
+    optSeed,
+    optPoints,
+    optSummary,
 };
 
 const option LongOptions[] = {
@@ -134,6 +160,11 @@ const option LongOptions[] = {
     {"list-units", no_argument, nullptr, optListUnits},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, optVersion},
+    {"design", required_argument, nullptr, optDesign},
+    {"samples", required_argument, nullptr, optSamples},
+    {"seed", required_argument, nullptr, optSeed},
+    {"points", required_argument, nullptr, optPoints},
+    {"summary", required_argument, nullptr, optSummary},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -166,6 +197,11 @@ TOptions::TVary ParseVary(const std::string& arg)
     vary.Start = ParseNumber(range.substr(0, c1), "start", arg);
     vary.End = ParseNumber(range.substr(c1 + 1, c2 - c1 - 1), "end", arg);
     vary.Count = ParseCount(range.substr(c2 + 1), arg);
+    // Finite ends can still be too far apart for a double: the step, or the values it gives, would
+    // be written as "inf" or "nan".
+    const double step = vary.Count > 1 ? (vary.End - vary.Start) / static_cast<double>(vary.Count - 1) : 0.0;
+    if (!std::isfinite(step) || !std::isfinite(static_cast<double>(vary.Count - 1) * step + vary.Start))
+        throw TUsageError("--vary " + arg + ": the values from START to END are beyond what a number can hold");
     return vary;
 }
 
@@ -175,6 +211,8 @@ TOptions ParseArguments(int argc, char** argv)
     // getopt_long keeps its place in globals: start afresh (0 also resets GNU's own state).
     optind = 0;
     opterr = 0;
+    // A --vary is a grid's START:END:COUNT or a design's START:END, which only all the options tell.
+    std::vector<std::string> varies;
     for (;;) {
         const int code = getopt_long(argc, argv, ":ho:j:", LongOptions, nullptr);
         if (code == -1)
@@ -197,7 +235,7 @@ TOptions ParseArguments(int argc, char** argv)
             options.RegisterLibrary = value;
             break;
         case optVary:
-            options.Vary.push_back(ParseVary(value));
+            varies.push_back(value);
             break;
         case optModel:
             options.Model = value;
@@ -241,6 +279,26 @@ TOptions ParseArguments(int argc, char** argv)
         case optMerge:
             options.Merge = true;
             break;
+        case optDesign:
+        case optSamples:
+        case optSeed:
+            try {
+                if (code == optDesign)
+                    options.Design.Kind = ParseDesignKind(value);
+                else if (code == optSamples)
+                    options.Design.Samples = ParseSamples(value);
+                else
+                    options.Design.Seed = ParseSeed(value);
+            } catch (const std::invalid_argument& e) {
+                throw TUsageError(OptionName(code) + ": " + e.what());
+            }
+            break;
+        case optPoints:
+            options.Design.PointsFile = value;
+            break;
+        case optSummary:
+            options.Summary = value;
+            break;
         case ':':
             throw TUsageError(OptionName(optopt) + " needs a value");
         default: {
@@ -256,6 +314,19 @@ TOptions ParseArguments(int argc, char** argv)
     }
     for (int i = optind; i < argc; ++i)
         options.Operands.emplace_back(argv[i]);
+    for (const std::string& vary : varies) {
+        if (!options.Design.Any()) {
+            options.Vary.push_back(ParseVary(vary));
+            continue;
+        }
+        try {
+            options.Ranges.push_back(ParseDesignRange(vary));
+        } catch (const std::invalid_argument& e) {
+            throw TUsageError(e.what());
+        }
+    }
+    if (options.Summary && (!varies.empty() || options.Design.Any()))
+        throw TUsageError("--summary reads a results file; it goes without --vary, --design and --points");
 
     for (std::size_t a = 0; a < options.Vary.size(); ++a)
         for (std::size_t b = a + 1; b < options.Vary.size(); ++b)

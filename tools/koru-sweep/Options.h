@@ -1,6 +1,7 @@
 #pragma once
 // koru-sweep's command line: what the options ask for, parsed with getopt_long so that the usual
 // forms (-j2, --jobs=2, --model=NAME, -oFILE, unambiguous prefixes) all work.
+#include "Design.h"
 #include "Plan.h"
 
 #include <cstdint>
@@ -34,6 +35,11 @@ struct TOptions {
     bool Resume = false;
     bool DryRun = false;
     bool Merge = false; // the operands are the shards' files, to be joined
+    // --design, --samples, --seed or --points: a design instead of the grid, over Ranges (each
+    // --vary as NAME=START:END).
+    TDesignRequest Design;
+    std::vector<TDesignRange> Ranges;
+    std::optional<std::string> Summary; // --summary FILE
     // What to do instead of a sweep.
     bool Help = false;
     bool Version = false;

@@ -6,6 +6,7 @@
 #include "engine/WideText.h"
 #include "results/ResultsFormat.h"
 #include "sweep/LoopVariables.h"
+#include "sweep/PointList.h"
 #include "sweep/ResultsFile.h"
 #include "sweep/ResumeCheck.h"
 #include "sweep/SweepGrid.h"
@@ -17,6 +18,7 @@
 #include "Merge.h"
 #include "Plan.h"
 #include "Platform.h"
+#include "Summary.h"
 
 #ifdef KORU_WITH_SETTINGS
 #include "support/EngineRegistry.h"
@@ -129,8 +131,41 @@ private:
     std::chrono::steady_clock::time_point FStart;
 };
 
+// How many points the engine could not rate, and the first of them with its reason.
+void ReportFailedPoints(const TFailedPoints& failed, std::int64_t first, bool header, const std::string& output)
+{
+    if (failed.Count == 0)
+        return;
+    const std::int64_t line = failed.FirstPoint - first + 1 + (header ? 1 : 0);
+    std::string where;
+    for (const int c : ResultsInputColumns) {
+        char value[64];
+        std::snprintf(value, sizeof value, "%s %.*f", std::string(ResultsColumns[c].Name).c_str(), ResultsColumns[c].Decimals,
+                      failed.FirstValues[static_cast<std::size_t>(c)]);
+        where += (where.empty() ? "" : ", ") + std::string(value);
+    }
+    const std::string firstLine = "line " + std::to_string(line) + " of " + output;
+    std::fprintf(stderr, "koru-sweep: %lld point%s failed to calculate and %s written with the engine's zeros; %s\n",
+                 static_cast<long long>(failed.Count), failed.Count == 1 ? "" : "s", failed.Count == 1 ? "is" : "are",
+                 failed.FirstReason.empty()
+                     ? ("the first, " + firstLine + ", was written by the earlier run that this one continued").c_str()
+                     : ("the first, " + firstLine + " (" + where + "): " + failed.FirstReason).c_str());
+}
+
 int Run(const TOptions& options)
 {
+    // A design is made, and a point list read whole and checked, before anything is written.
+    std::optional<TDesign> design;
+    if (options.Design.Any()) {
+        if (options.Design.PointsFile && SameFile(*options.Design.PointsFile, options.Output))
+            throw TUsageError("-o " + options.Output + " is the point list itself; the results go to another file");
+        try {
+            design = BuildDesign(options.Design, options.Ranges);
+        } catch (const std::invalid_argument& e) {
+            throw TUsageError(e.what());
+        }
+        std::fprintf(stderr, "%s\n", design->Description.c_str());
+    }
     TLoopVariables vars = DefaultLoopVariables();
     std::array<bool, LoopVariableCount> checked{};
     for (int i = 0; i < LoopVariableCount; ++i)
@@ -169,20 +204,34 @@ int Run(const TOptions& options)
     std::array<double, LoopVariableCount> steps{};
     for (int k = 0; k < LoopVariableCount; ++k)
         steps[static_cast<std::size_t>(k)] = LoopStep(vars[static_cast<std::size_t>(k)]);
-    const TSweepGrid grid = TSweepGrid::FromTable(vars, steps);
+    const TSweepGrid grid = design ? TSweepGrid::FromDesign(design->Points) : TSweepGrid::FromTable(vars, steps);
     if (options.Merge)
         return RunMerge(grid, coil, options.ShardHeader, options.Output, options.Operands);
     TSweepPlan plan;
+    plan.Design = design ? design->Points : nullptr;
     plan.Part = options.Shard.Index - 1;
     plan.Parts = options.Shard.Count;
     plan.Header = options.Shard.Index == 1 || options.ShardHeader;
     const std::int64_t first = grid.SliceStart(plan.Part, plan.Parts);
     const std::int64_t last = grid.SliceStart(plan.Part + 1, plan.Parts);
 
+    // Read only; a file that does not fit is refused before anything is written, also by a dry run.
+    TResumeState resume;
+    if (options.Resume)
+        resume = ExamineResultsFile(options.Output, plan.Header, last - first,
+                                    [&](std::int64_t i) { return LineAtPoint(grid, coil, first + i); });
+    const std::string continuing =
+        resume.Exists ? options.Output + " after " + std::to_string(resume.Lines) + " of " + std::to_string(last - first) +
+                            " points" + (resume.Cut > 0 ? " (a partial last line of " + std::to_string(resume.Cut) + " bytes cut)" : "")
+                      : std::string();
+
     if (options.DryRun) {
         const double bytes = EstimateResultsSize(grid, coil, first, last, plan.Header);
         std::printf("%lld points\nexpected size of the results file: %s (%.0f bytes)\n", static_cast<long long>(last - first),
                     SizeText(bytes).c_str(), bytes);
+        if (options.Resume)
+            std::printf("--resume would %s\n", resume.Exists ? ("continue " + continuing).c_str()
+                                                              : ("create " + options.Output + ": there is no such file").c_str());
         return 0;
     }
 
@@ -191,19 +240,17 @@ int Run(const TOptions& options)
     TResultsStream stream(stdout, "standard output");
     TResultsSink& sink = toStdout ? static_cast<TResultsSink&>(stream) : file;
 
-    if (options.Resume) {
-        // Read only; a file that does not fit is refused before anything is written.
-        const TResumeState state =
-            ExamineResultsFile(options.Output, plan.Header, last - first,
-                               [&](std::int64_t i) { return LineAtPoint(grid, coil, first + i); });
-        if (state.Exists) {
-            file.ResumeAt(state.Keep);
-            plan.HeaderPresent = state.HeaderPresent;
-            plan.Done = state.Lines;
-            std::fprintf(stderr, "Continuing %s after %lld of %lld points%s\n", options.Output.c_str(),
-                         static_cast<long long>(state.Lines), static_cast<long long>(last - first),
-                         state.Cut > 0 ? " (a partial last line cut)" : "");
+    if (resume.Exists) {
+        file.ResumeAt(resume.Keep);
+        plan.HeaderPresent = resume.HeaderPresent;
+        plan.Done = resume.Lines;
+        if (resume.FailedLines > 0) {
+            plan.FailedBefore.Count = resume.FailedLines;
+            plan.FailedBefore.FirstPoint = first + resume.FirstFailed;
         }
+        // Opened before it is announced, so that a file that cannot be written says only that.
+        file.Open();
+        std::fprintf(stderr, "Continuing %s\n", continuing.c_str());
     }
 
     const bool terminal = StderrIsTerminal();
@@ -240,6 +287,7 @@ int Run(const TOptions& options)
     RunToStop = nullptr;
     observer.EndProgressLine();
 
+    ReportFailedPoints(run.FailedPoints(), first, plan.Header, toStdout ? "standard output" : options.Output);
     switch (outcome) {
     case TSweepOutcome::soError:
         std::fprintf(stderr, "koru-sweep: %s\nkoru-sweep: %s\n", observer.Messages().back().c_str(),
@@ -330,11 +378,16 @@ int main(int argc, char** argv)
             return 0;
         if (!options.Operands.empty() && !options.Merge)
             throw TUsageError("unknown argument \"" + options.Operands.front() + "\"");
+        if (options.Summary)
+            return RunSummary(options);
         std::signal(SIGINT, OnStopSignal);
         std::signal(SIGTERM, OnStopSignal);
         return Run(options);
     } catch (const EResumeRefused& e) {
         std::fprintf(stderr, "koru-sweep: --resume: %s\n", e.what());
+        return ExitUsage;
+    } catch (const EPointListError& e) {
+        std::fprintf(stderr, "koru-sweep: --points: %s\n", e.what());
         return ExitUsage;
     } catch (const TUsageError& e) {
         std::fprintf(stderr, "koru-sweep: %s\nTry 'koru-sweep --help' for more information.\n", e.what());

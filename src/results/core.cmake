@@ -1,0 +1,2 @@
+list(APPEND KORU_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ResultsSummary.cpp)

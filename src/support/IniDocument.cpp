@@ -1,0 +1,393 @@
+#include "support/IniDocument.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::size_t SkipBlanks(std::string_view text, std::size_t from)
+{
+    while (from < text.size() && IsBlank(text[from]))
+        ++from;
+    return from;
+}
+
+std::size_t TrimEnd(std::string_view text, std::size_t from, std::size_t to)
+{
+    while (to > from && IsBlank(text[to - 1]))
+        --to;
+    return to;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    const std::size_t start = SkipBlanks(text, 0);
+    return text.substr(start, TrimEnd(text, start, text.size()) - start);
+}
+
+bool AsciiEqual(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool Enclosed(std::string_view value)
+{
+    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+}
+
+// Written so that reading gives it back: blanks at either end, or quotes around it all, would
+// otherwise be taken away by the reader.
+std::string Quoted(std::string_view value)
+{
+    if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || Enclosed(value)))
+        return '"' + std::string(value) + '"';
+    return std::string(value);
+}
+
+std::string Join(const TIniDocument::TPath& path, std::size_t from, std::size_t to)
+{
+    std::string joined;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i > from)
+            joined += '\\';
+        joined += path[i];
+    }
+    return joined;
+}
+
+} // namespace
+
+TIniDocument::TIniDocument(std::string_view text, TNameEquals nameEquals) : FNameEquals(std::move(nameEquals))
+{
+    if (!FNameEquals)
+        FNameEquals = AsciiEqual;
+    Parse(text);
+}
+
+TIniDocument::TPath TIniDocument::Split(std::string_view name)
+{
+    TPath parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("\\/", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        if (end > start)
+            parts.emplace_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+bool TIniDocument::NameFits(std::string_view name)
+{
+    if (name.empty() || IsBlank(name.front()) || IsBlank(name.back()) || name.front() == ';' || name.front() == '#')
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F || c == '\\' || c == '/' || c == '=' || c == '[' || c == ']';
+    });
+}
+
+bool TIniDocument::ValueFits(std::string_view value)
+{
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+void TIniDocument::Parse(std::string_view text)
+{
+    FBom.clear();
+    FLines.clear();
+    FSections.assign(1, TSection{});
+    FDamage.clear();
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
+        FDamage = "it is UTF-16 text, and settings files are read as UTF-8";
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        FBom = text.substr(0, 3);
+        text.remove_prefix(3);
+    }
+    // A line ends at CR LF, LF or a lone CR, whichever comes first, so that a file with the old
+    // Macintosh line ends is read line by line too.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        TLine line;
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            line.Text = text.substr(start);
+            start = text.size();
+        } else {
+            const std::size_t endLength = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+            line.Text = text.substr(start, end - start);
+            line.End = text.substr(end, endLength);
+            start = end + endLength;
+        }
+        const std::string_view body = line.Text;
+        const std::string_view trimmed = Trimmed(body);
+        const auto damaged = [&](const char* why) {
+            line.Kind = lkDamaged;
+            if (FDamage.empty())
+                FDamage = "line " + std::to_string(FLines.size() + 1) + " " + why;
+        };
+        if (trimmed.empty()) {
+            line.Kind = lkBlank;
+        } else if (trimmed.front() == ';' || trimmed.front() == '#') {
+            line.Kind = lkComment;
+        } else if (trimmed.front() == '[') {
+            // A comment may follow the header, as Windows allows; anything else may be a typing
+            // error that a rewrite must not lose.
+            const std::size_t close = trimmed.find(']');
+            const std::string_view after = close == std::string_view::npos ? std::string_view() : Trimmed(trimmed.substr(close + 1));
+            if (close == std::string_view::npos || (!after.empty() && after.front() != ';' && after.front() != '#')) {
+                damaged("is a section header without its closing \"]\"");
+            } else {
+                line.Kind = lkSection;
+                FSections.push_back({Split(Trimmed(trimmed.substr(1, close - 1))), true});
+            }
+        } else if (const std::size_t equals = body.find('='); equals == std::string_view::npos) {
+            damaged("is neither a section, a value nor a comment");
+        } else {
+            line.Kind = lkValue;
+            line.Names = Split(Trimmed(body.substr(0, equals)));
+            line.ValueStart = SkipBlanks(body, equals + 1);
+            line.ValueEnd = TrimEnd(body, line.ValueStart, body.size());
+        }
+        line.Section = FSections.size() - 1;
+        FLines.push_back(std::move(line));
+    }
+}
+
+std::string TIniDocument::Text() const
+{
+    std::string text = FBom;
+    for (const TLine& line : FLines)
+        text += line.Text + line.End;
+    return text;
+}
+
+TIniDocument::TPath TIniDocument::PathOf(const TLine& line) const
+{
+    TPath path = FSections[line.Section].Path;
+    path.insert(path.end(), line.Names.begin(), line.Names.end());
+    return path;
+}
+
+bool TIniDocument::Equal(const TPath& a, const TPath& b, std::size_t count) const
+{
+    if (a.size() < count || b.size() < count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!FNameEquals(a[i], b[i]))
+            return false;
+    return true;
+}
+
+bool TIniDocument::StartsWith(const TPath& path, const TPath& prefix) const
+{
+    return Equal(path, prefix, prefix.size());
+}
+
+bool TIniDocument::Find(const TPath& path, std::string& value) const
+{
+    for (const TLine& line : FLines) {
+        if (line.Kind != lkValue)
+            continue;
+        const TPath linePath = PathOf(line);
+        if (linePath.size() == path.size() && StartsWith(linePath, path)) {
+            std::string_view raw = std::string_view(line.Text).substr(line.ValueStart, line.ValueEnd - line.ValueStart);
+            if (Enclosed(raw))
+                raw = raw.substr(1, raw.size() - 2);
+            value = raw;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The line end that most lines have (the first of those that tie); LF in a file without any.
+std::string TIniDocument::FileLineEnd() const
+{
+    const std::string ends[] = {"\r\n", "\n", "\r"};
+    std::size_t counts[3] = {};
+    std::size_t first[3] = {FLines.size(), FLines.size(), FLines.size()};
+    for (std::size_t i = 0; i < FLines.size(); ++i)
+        for (std::size_t k = 0; k < 3; ++k)
+            if (FLines[i].End == ends[k]) {
+                ++counts[k];
+                first[k] = std::min(first[k], i);
+            }
+    std::size_t best = 1;
+    for (std::size_t k = 0; k < 3; ++k)
+        if (counts[k] > counts[best] || (counts[k] == counts[best] && counts[k] > 0 && first[k] < first[best]))
+            best = k;
+    return ends[best];
+}
+
+void TIniDocument::InsertLine(std::size_t at, std::string text, std::string end)
+{
+    TLine line;
+    line.Text = std::move(text);
+    line.End = std::move(end);
+    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+}
+
+// The lines are classified again from their text, so that a change can never leave the file
+// meaning something other than what a fresh read of it gives.
+void TIniDocument::Reindex()
+{
+    Parse(Text());
+}
+
+void TIniDocument::Set(const TPath& path, std::string_view value)
+{
+    if (path.empty())
+        return;
+    for (TLine& line : FLines) {
+        if (line.Kind != lkValue)
+            continue;
+        const TPath linePath = PathOf(line);
+        if (linePath.size() == path.size() && StartsWith(linePath, path)) {
+            line.Text.replace(line.ValueStart, line.ValueEnd - line.ValueStart, Quoted(value));
+            Reindex();
+            return;
+        }
+    }
+
+    // A new value goes after the last of its siblings (the values of the same key), in whatever
+    // section they are; else at the end of the key's own section; else into a new section.
+    const std::string fileEnd = FileLineEnd();
+    std::size_t at = 0, section = FSections.size();
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        const TLine& line = FLines[i];
+        if (line.Kind == lkValue && FSections[line.Section].Path.size() < path.size() && PathOf(line).size() == path.size() &&
+            Equal(PathOf(line), path, path.size() - 1)) {
+            at = i + 1;
+            section = line.Section;
+        }
+    }
+    if (section == FSections.size()) {
+        for (std::size_t i = 0; i < FLines.size(); ++i) {
+            const TLine& line = FLines[i];
+            const TPath& sectionPath = FSections[line.Section].Path;
+            if (FSections[line.Section].Header && sectionPath.size() + 1 == path.size() && StartsWith(path, sectionPath) &&
+                (section == FSections.size() || section == line.Section) && (line.Kind == lkValue || line.Kind == lkSection)) {
+                at = i + 1;
+                section = line.Section;
+            }
+        }
+    }
+    if (section < FSections.size()) {
+        TLine& before = FLines[at - 1];
+        if (before.End.empty())
+            before.End = fileEnd;
+        InsertLine(at, Join(path, FSections[section].Path.size(), path.size()) + '=' + Quoted(value), before.End);
+    } else if (path.size() == 1) {
+        InsertLine(0, path.front() + '=' + Quoted(value), fileEnd);
+    } else {
+        if (!FLines.empty()) {
+            if (FLines.back().End.empty())
+                FLines.back().End = fileEnd;
+            if (FLines.back().Kind != lkBlank)
+                InsertLine(FLines.size(), "", fileEnd);
+        }
+        InsertLine(FLines.size(), '[' + Join(path, 0, path.size() - 1) + ']', fileEnd);
+        InsertLine(FLines.size(), path.back() + '=' + Quoted(value), fileEnd);
+    }
+    Reindex();
+}
+
+bool TIniDocument::Remove(const TPath& path)
+{
+    const auto before = FLines.size();
+    std::erase_if(FLines, [&](const TLine& line) {
+        if (line.Kind != lkValue)
+            return false;
+        const TPath linePath = PathOf(line);
+        return linePath.size() == path.size() && StartsWith(linePath, path);
+    });
+    if (FLines.size() == before)
+        return false;
+    Reindex();
+    return true;
+}
+
+bool TIniDocument::RemoveKey(const TPath& path)
+{
+    std::vector<bool> drop(FLines.size(), false);
+    bool any = false;
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        const TLine& line = FLines[i];
+        const TSection& section = FSections[line.Section];
+        if (section.Header && StartsWith(section.Path, path)) {
+            // The whole section goes, but for the blank lines that end it, which part it from
+            // the next one.
+            drop[i] = true;
+        } else if (line.Kind == lkValue && StartsWith(PathOf(line), path)) {
+            drop[i] = true;
+        }
+        any = any || drop[i];
+    }
+    if (!any)
+        return false;
+    for (std::size_t i = FLines.size(); i-- > 0;) {
+        if (FLines[i].Kind != lkBlank || !drop[i])
+            continue;
+        const bool lastOfSection = i + 1 == FLines.size() || FLines[i + 1].Section != FLines[i].Section ||
+                                   (FLines[i + 1].Kind == lkBlank && !drop[i + 1]);
+        if (lastOfSection)
+            drop[i] = false;
+    }
+    std::vector<TLine> kept;
+    for (std::size_t i = 0; i < FLines.size(); ++i)
+        if (!drop[i])
+            kept.push_back(std::move(FLines[i]));
+    FLines = std::move(kept);
+    Reindex();
+    return true;
+}
+
+bool TIniDocument::KeyExists(const TPath& path) const
+{
+    return std::any_of(FLines.begin(), FLines.end(), [&](const TLine& line) {
+        if (line.Kind == lkSection)
+            return StartsWith(FSections[line.Section].Path, path);
+        return line.Kind == lkValue && StartsWith(PathOf(line), path);
+    });
+}
+
+std::vector<std::string> TIniDocument::SubKeys(const TPath& path) const
+{
+    std::vector<std::string> names;
+    const auto add = [&](const std::string& name) {
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return FNameEquals(n, name); }))
+            names.push_back(name);
+    };
+    for (const TLine& line : FLines) {
+        if (line.Kind == lkSection) {
+            const TPath& sectionPath = FSections[line.Section].Path;
+            if (sectionPath.size() > path.size() && StartsWith(sectionPath, path))
+                add(sectionPath[path.size()]);
+        } else if (line.Kind == lkValue) {
+            const TPath linePath = PathOf(line);
+            if (linePath.size() > path.size() + 1 && StartsWith(linePath, path))
+                add(linePath[path.size()]);
+        }
+    }
+    return names;
+}
+
+std::vector<std::string> TIniDocument::ValueNames(const TPath& path) const
+{
+    std::vector<std::string> names;
+    for (const TLine& line : FLines) {
+        if (line.Kind != lkValue)
+            continue;
+        const TPath linePath = PathOf(line);
+        if (linePath.size() == path.size() + 1 && StartsWith(linePath, path) &&
+            std::none_of(names.begin(), names.end(), [&](const std::string& n) { return FNameEquals(n, linePath.back()); }))
+            names.push_back(linePath.back());
+    }
+    return names;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// A settings file as its lines, each kept byte for byte with its own line end, so that a change
+// touches only the line it is about.
+//
+// We keep our own parser rather than Debian's SimpleIni: SimpleIni keeps comments and order but
+// writes every line back through its own formatting, with one line end for the whole file and
+// its own spacing around "=", while the file is shared with other programs and must keep every
+// byte it was not asked to change. QSettings' INI format cannot either (it reads "\" as an
+// escape and ";" as a comment, sorts keys and percent-encodes names).
+//
+// The file holds a tree of keys, as the registry does. A value's path is its section's name
+// followed by its own name, both split at "\" or "/": "[Software]" with
+// "Corvane\KoruControl\ControlForm\Left=1" is the same value as "[Software\Corvane]" with
+// "KoruControl\ControlForm\Left=1". A key's own (default) value is the line named after it in
+// the key above. Values are raw text: everything after the first "=", without the blanks
+// around it and without one pair of quotes that enclose it all (as in Windows' profile files).
+//
+// Plain C++ and bytes: names are compared by a function the caller gives, since the file's
+// encoding (UTF-8, or a Windows code page) is the caller's to decide.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TIniDocument {
+public:
+    using TPath = std::vector<std::string>;
+    using TNameEquals = std::function<bool(std::string_view, std::string_view)>;
+
+    // By default, names compare without regard to the case of ASCII letters.
+    explicit TIniDocument(std::string_view text = {}, TNameEquals nameEquals = {});
+
+    // The file's bytes: the text given, with the changes made since.
+    std::string Text() const;
+
+    // Why the text cannot be taken as a settings file (it would not survive a rewrite); empty
+    // when it can.
+    const std::string& Damage() const { return FDamage; }
+
+    // Of duplicate lines for one value, the first is read and written, as Windows'
+    // GetPrivateProfileString and WritePrivateProfileString do; the others are kept as they are.
+    bool Find(const TPath& path, std::string& value) const;
+    // Replaces the value in its line, or adds a line at the end of the deepest section that
+    // holds the path, or a new section at the end of the file. The value must be one line
+    // (ValueFits); the names must be names (NameFits).
+    void Set(const TPath& path, std::string_view value);
+    // Removes every line of the value; true when there was one.
+    bool Remove(const TPath& path);
+    // Removes the key with everything below it: its values, the sections of it and below, and
+    // its own value in the key above. True when anything was removed.
+    bool RemoveKey(const TPath& path);
+
+    // A value, a value below, or a section header at or below the path.
+    bool KeyExists(const TPath& path) const;
+    // Names of the keys just below the path, and of the values in it, in the order of the file
+    // (the first spelling of each).
+    std::vector<std::string> SubKeys(const TPath& path) const;
+    std::vector<std::string> ValueNames(const TPath& path) const;
+
+    static bool NameFits(std::string_view name);
+    static bool ValueFits(std::string_view value);
+    // Splits a name at "\" and "/", dropping empty parts.
+    static TPath Split(std::string_view name);
+
+private:
+    enum TKind { lkBlank, lkComment, lkSection, lkValue, lkDamaged };
+    struct TLine {
+        std::string Text; // without the line end
+        std::string End;  // "\r\n", "\n", "\r", or "" for a last line without one
+        TKind Kind = lkBlank;
+        std::size_t Section = 0; // index into FSections of the section the line is in
+        TPath Names;             // a value line's own name, split
+        std::size_t ValueStart = 0, ValueEnd = 0; // the value in Text, quotes included
+    };
+    struct TSection {
+        TPath Path;
+        bool Header = false; // false for the lines before the first header
+    };
+
+    void Parse(std::string_view text);
+    TPath PathOf(const TLine& line) const;
+    bool Equal(const TPath& a, const TPath& b, std::size_t count) const;
+    bool StartsWith(const TPath& path, const TPath& prefix) const;
+    std::string FileLineEnd() const;
+    void InsertLine(std::size_t at, std::string text, std::string end);
+    void Reindex();
+
+    TNameEquals FNameEquals;
+    std::string FBom;
+    std::vector<TLine> FLines;
+    std::vector<TSection> FSections;
+    std::string FDamage;
+};

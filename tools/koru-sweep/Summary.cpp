@@ -1,0 +1,167 @@
+#include "Summary.h"
+
+#include "plot/ResultsReader.h"
+#include "results/ResultsSummary.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using TCells = std::vector<std::string>;
+
+// std::to_chars never looks at the locale, so the CSV reads back everywhere.
+std::string Fixed(double value, int decimals)
+{
+    if (std::isnan(value))
+        return {};
+    char text[400];
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr);
+}
+
+// Characters on screen: the units are UTF-8 ("°C"), one character in two bytes.
+std::size_t Width(const std::string& text)
+{
+    std::size_t width = 0;
+    for (unsigned char c : text)
+        width += (c & 0xC0) != 0x80;
+    return width;
+}
+
+std::vector<TCells> Rows(const TResultsSummary& summary)
+{
+    std::vector<TCells> rows;
+    TCells head{"column", "unit", "min", "mean", "max"};
+    for (int input : summary.VariedInputs) {
+        const std::string name(ResultsColumns[static_cast<std::size_t>(input)].Name);
+        head.push_back("pearson_" + name);
+        head.push_back("spearman_" + name);
+    }
+    rows.push_back(head);
+    for (std::size_t c = 0; c < ResultsColumns.size(); ++c) {
+        const TResultsColumnInfo& info = ResultsColumns[c];
+        const TColumnStats& s = summary.Columns[c];
+        TCells row{std::string(info.Name), std::string(info.Unit), Fixed(s.Min, info.Decimals),
+                   Fixed(s.Mean, info.Decimals + 2), Fixed(s.Max, info.Decimals)};
+        for (std::size_t v = 0; v < summary.VariedInputs.size(); ++v) {
+            row.push_back(Fixed(summary.Pearson[v][c], 4));
+            row.push_back(Fixed(summary.Spearman[v][c], 4));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string Csv(const std::vector<TCells>& rows)
+{
+    std::string text;
+    for (const TCells& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            text += (i ? "," : "") + row[i];
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string Table(const std::vector<TCells>& rows)
+{
+    std::vector<std::size_t> widths(rows.front().size());
+    for (const TCells& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], Width(row[i]));
+    std::string text;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::string line;
+        for (std::size_t i = 0; i < rows[r].size(); ++i) {
+            // A result that does not vary has no correlation; the inputs have none with themselves.
+            std::string cell = rows[r][i];
+            if (cell.empty() && i >= 5 && !IsResultsInput(static_cast<int>(r) - 1))
+                cell = "-";
+            const std::string pad(widths[i] - Width(cell), ' ');
+            // Names to the left, numbers to the right.
+            line += (i ? "  " : "") + (i < 2 ? cell + pad : pad + cell);
+        }
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::filesystem::path PathOf(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+} // namespace
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return std::filesystem::equivalent(PathOf(a), PathOf(b), ec) && !ec;
+}
+
+namespace {
+
+int Summarise(const std::string& file, const std::optional<std::string>& csv)
+{
+    const TResultsTable table = LoadResultsTable(file);
+    if (table.Rows.empty())
+        throw std::invalid_argument(file + " holds no results lines (ten numbers a line)");
+    if (table.Stats.Skipped > 0)
+        std::fprintf(stderr, "koru-sweep: %lld lines of %s are not results lines and are left out (the first is line %lld)\n",
+                     static_cast<long long>(table.Stats.Skipped), file.c_str(),
+                     static_cast<long long>(table.Stats.FirstSkippedLine));
+    const TResultsSummary summary = SummariseResults(table.Rows);
+    const std::vector<TCells> rows = Rows(summary);
+
+    if (!csv) {
+        std::string inputs;
+        for (int input : summary.VariedInputs)
+            inputs += (inputs.empty() ? "" : ", ") + std::string(ResultsColumns[static_cast<std::size_t>(input)].Name);
+        std::printf("%s: %lld points; %s\n\n%s", file.c_str(), static_cast<long long>(summary.Rows),
+                    inputs.empty() ? "no input varies, so there are no correlations"
+                                   : ("varied inputs " + inputs + "; Pearson's and Spearman's correlations with each").c_str(),
+                    Table(rows).c_str());
+        std::fflush(stdout);
+        return std::ferror(stdout) ? 3 : 0;
+    }
+    const std::string text = Csv(rows);
+    if (SameFile(file, *csv))
+        throw std::invalid_argument("-o " + *csv + " is the results file itself; the summary goes to another file");
+    if (*csv == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+        return std::ferror(stdout) ? 3 : 0;
+    }
+    std::ofstream out(PathOf(*csv), std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "koru-sweep: cannot write the summary to %s\n", csv->c_str());
+        return 3;
+    }
+    std::fprintf(stderr, "Summary of %s (%lld points) written to %s\n", file.c_str(), static_cast<long long>(summary.Rows),
+                 csv->c_str());
+    return 0;
+}
+
+} // namespace
+
+int RunSummary(const TOptions& options)
+{
+    try {
+        return Summarise(*options.Summary, options.OutputGiven ? std::optional(options.Output) : std::nullopt);
+    } catch (const EResultsReadError& e) {
+        std::fprintf(stderr, "koru-sweep: --summary: %s\n", e.what());
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "koru-sweep: --summary: %s\n", e.what());
+    }
+    return 2;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// koru-sweep --summary: the minimum, mean and maximum of each column of a results file, and the
+// correlations of each varied input with each result.
+#include "Options.h"
+
+// Reads the file of --summary (a grid's or a design's results, with or without the header) and
+// prints an aligned table on standard output, or with -o writes CSV ("-o -": standard output).
+// Returns the exit status: 2 for a file that cannot be read or holds no results.
+int RunSummary(const TOptions& options);
+
+// Whether the two names are one file that exists (std::filesystem::equivalent), so that a run never
+// writes over what it reads.
+bool SameFile(const std::string& a, const std::string& b);
