@@ -40,6 +40,9 @@ up() {
       DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends slurm-wlm munge
     fi
   fi
+  # The daemons bind to the addresses their names resolve to (NoInAddrAny), the node's included.
+  getent hosts "$(hostname)" >/dev/null ||
+    fail "this machine's name, $(hostname), does not resolve; add it to /etc/hosts (127.0.1.1 $(hostname), as Debian's installer does)"
   [ ! -e "$dir/slurmctld.pid" ] || fail "$dir holds a running cluster's PID files; run '$0 down' first"
   rm -rf "$dir"
   mkdir -p "$dir/state" "$dir/spool" "$dir/munge"
@@ -91,13 +94,18 @@ EOF
   slurmctld -f "$SLURM_CONF"
   slurmd -f "$SLURM_CONF" -N "$node"
 
-  # Up when the node takes jobs.
-  i=0
-  until sinfo -h -N -o '%t' 2>/dev/null | grep -Eq '^(idle|mix|alloc)'; do
-    i=$((i + 1))
-    if [ $i -gt 60 ]; then
+  # Up when the node takes jobs; a daemon that ended is not waited for.
+  deadline=$(($(date +%s) + 60))
+  until timeout 10 sinfo -h -N -o '%t' 2>/dev/null | grep -Eq '^(idle|mix|alloc)'; do
+    for daemon in slurmctld slurmd; do
+      if [ -s "$dir/$daemon.pid" ] && ! kill -0 "$(cat "$dir/$daemon.pid")" 2>/dev/null; then
+        tail -n 20 "$dir/$daemon.log" >&2 || true
+        fail "$daemon ended as it started"
+      fi
+    done
+    if [ "$(date +%s)" -ge $deadline ]; then
       tail -n 20 "$dir/slurmctld.log" "$dir/slurmd.log" >&2 || true
-      fail "the node did not come up in 30 s"
+      fail "the node did not come up in 60 s"
     fi
     sleep 0.5
   done
