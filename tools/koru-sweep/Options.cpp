@@ -11,7 +11,7 @@
 
 const char* const Usage =
     "Usage: koru-sweep [options]\n"
-    "       koru-sweep [grid options] [--shard-header] --merge -o FILE PART...\n"
+    "       koru-sweep [grid or design options] [--shard-header] --merge -o FILE PART...\n"
     "Runs a sweep of the coil-rating engine and writes one line of ten results per point.\n"
     "\n"
     "  --vary NAME=START:END:COUNT  sweep a variable; repeat for nested loops, the first given\n"
@@ -336,8 +336,8 @@ TOptions ParseArguments(int argc, char** argv)
         throw TUsageError("-o needs a file name");
     if (options.Resume && options.Output == "-")
         throw TUsageError("--resume needs a results file; standard output cannot be continued");
-    if (options.Merge && (options.Resume || options.DryRun || options.Shard.Count != 1))
-        throw TUsageError("--merge joins every shard: it takes no --shard, --resume or --dry-run");
+    if (options.Merge && (options.Resume || options.DryRun || options.Shard.Count != 1 || options.Summary))
+        throw TUsageError("--merge joins every shard: it takes no --shard, --resume, --dry-run or --summary");
     if (!options.ThreadingModel.empty() && !options.Engine && !options.RegisterLibrary)
         throw TUsageError("--threading-model goes with --engine or --register-engine");
     return options;
