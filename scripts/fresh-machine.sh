@@ -293,8 +293,10 @@ step "KoruControl showed its main window and closed cleanly"
 # The README's Slurm job array on a single-node Slurm in this root, with the installed koru-sweep
 # on PATH as on a cluster's nodes; the script stops its daemons also on failure or timeout.
 mkdir -p "$r2/tmp/koru/slurm"
-# The machine's name, which the root shares, resolves there as on an installed Debian system.
-grep -q "[[:space:]]$(hostname)\([[:space:]]\|\$\)" "$r2/etc/hosts" 2>/dev/null || echo "127.0.1.1 $(hostname)" >>"$r2/etc/hosts"
+# A bare root has no /etc/hosts; Slurm's daemons bind to the address of the machine's name, which
+# the root shares: the loopback, as on an installed Debian system.
+grep -q "[[:space:]]$(hostname)\([[:space:]]\|\$\)" "$r2/etc/hosts" 2>/dev/null ||
+  echo "127.0.0.1 localhost $(hostname)" >>"$r2/etc/hosts"
 cp scripts/slurm-cluster.sh "$r2/tmp/koru/"
 cp examples/slurm/sweep.sh examples/slurm/merge.sh "$r2/tmp/koru/slurm/"
 in_root "$r2" 'timeout 600 sh /tmp/koru/slurm-cluster.sh proof /tmp/koru/slurm'

@@ -40,9 +40,14 @@ up() {
       DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends slurm-wlm munge
     fi
   fi
-  # The daemons bind to the addresses their names resolve to (NoInAddrAny), the node's included.
-  getent hosts "$(hostname)" >/dev/null ||
-    fail "this machine's name, $(hostname), does not resolve; add it to /etc/hosts (127.0.1.1 $(hostname), as Debian's installer does)"
+  # The daemons bind to the address their host's name resolves to (NoInAddrAny), not to every
+  # interface: it must be a loopback address, which the configuration then names throughout.
+  host=$(hostname)
+  addr=$(getent hosts "$host" | awk '{ print $1; exit }')
+  case "$addr" in
+    127.*) ;;
+    *) fail "this machine's name, $host, resolves to '$addr', not to a loopback address; add '127.0.1.1 $host' to /etc/hosts, as Debian's installer does" ;;
+  esac
   [ ! -e "$dir/slurmctld.pid" ] || fail "$dir holds a running cluster's PID files; run '$0 down' first"
   rm -rf "$dir"
   mkdir -p "$dir/state" "$dir/spool" "$dir/munge"
@@ -57,7 +62,7 @@ up() {
   mem=$(awk '/^MemTotal:/ { print int($2 / 1024 / 2) }' /proc/meminfo)
   cat >"$dir/slurm.conf" <<EOF
 ClusterName=koru
-SlurmctldHost=localhost(127.0.0.1)
+SlurmctldHost=$host($addr)
 SlurmctldPort=$port
 SlurmdPort=$((port + 1))
 CommunicationParameters=NoCtldInAddrAny,NoInAddrAny
@@ -86,7 +91,7 @@ MailProg=/bin/true
 PlugStackConfig=$dir/plugstack.conf
 SchedulerParameters=sched_interval=2
 KillWait=10
-NodeName=$node NodeHostname=$(hostname) NodeAddr=127.0.0.1 CPUs=$cpus RealMemory=$mem State=UNKNOWN
+NodeName=$node NodeHostname=$host NodeAddr=$addr CPUs=$cpus RealMemory=$mem State=UNKNOWN
 PartitionName=main Nodes=$node Default=YES MaxTime=INFINITE State=UP
 EOF
   : >"$dir/plugstack.conf"
@@ -109,7 +114,7 @@ EOF
     fi
     sleep 0.5
   done
-  say "up: node $node with $cpus CPUs on 127.0.0.1:$((port + 1)), controller on :$port; SLURM_CONF=$SLURM_CONF"
+  say "up: node $node with $cpus CPUs on $addr:$((port + 1)), controller on $addr:$port; SLURM_CONF=$SLURM_CONF"
 }
 
 # Stops one daemon by the PID in its file: SIGTERM, then SIGKILL after 15 s.
@@ -196,9 +201,14 @@ proof() {
       lines=$(wc -l <"$part")
       [ "$lines" -gt 1 ] || continue
       scontrol requeue "${job}_$task" 2>/dev/null || continue
-      # A requeued job waits two minutes before it may start again; not here.
+      # A requeued job waits two minutes before it may start again; not here. It takes the new
+      # start time once it is pending again, after its first run has ended.
+      i=0
+      until [ "$(squeue -h -j "${job}_$task" -o %T 2>/dev/null)" = PENDING ] || [ $i -ge 40 ]; do
+        i=$((i + 1))
+        sleep 0.5
+      done
       scontrol update JobId="${job}_$task" StartTime=now 2>/dev/null || true
-      sleep 2
       if grep -q 'Stopped' "sweep-$job-$task.log"; then
         requeued=$task
         say "requeued task $task while it ran, its part at $lines lines or more"
