@@ -1,5 +1,7 @@
 #include "sweep/WorkerCount.h"
 
+#include "sweep/WorkerThreads.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -7,16 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <thread>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <sched.h>
-#endif
 
 namespace {
 
@@ -36,24 +28,6 @@ std::string ReadSmallFile(const std::filesystem::path& path)
 }
 
 } // namespace
-
-int AffinityCpus()
-{
-#ifdef _WIN32
-    DWORD_PTR process = 0, system = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
-        int count = 0;
-        for (; process != 0; process &= process - 1)
-            ++count;
-        return count;
-    }
-#else
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-#endif
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 std::optional<int> CpuMaxLimit(std::string_view cpuMax)
 {
@@ -124,5 +98,5 @@ TWorkerCount DefaultWorkerCount()
         if (const auto n = WholeNumber(text); n && *n >= 1)
             slurm = static_cast<int>(std::min<std::int64_t>(*n, 1 << 20));
     }
-    return ChooseWorkerCount(AffinityCpus(), cgroup, slurm);
+    return ChooseWorkerCount(UsableCpus(), cgroup, slurm);
 }

@@ -8,9 +8,6 @@
 #include <string>
 #include <string_view>
 
-// The processors this process may run on (its affinity, as taskset or a scheduler sets it).
-int AffinityCpus();
-
 // The CPUs a cgroup v2 cpu.max allows ("QUOTA PERIOD", or "max PERIOD" for none), rounded up:
 // "150000 100000" allows 2. Nothing for no limit or a text that is not cpu.max.
 std::optional<int> CpuMaxLimit(std::string_view cpuMax);
@@ -28,7 +25,7 @@ struct TWorkerCount {
 // The smallest of the three; a limit that is absent does not count.
 TWorkerCount ChooseWorkerCount(int affinity, std::optional<int> cgroupLimit, std::optional<int> slurmCpusPerTask);
 
-// The default for this process: its affinity, the cgroup quota of /proc/self/cgroup below
+// The default for this process: its affinity (UsableCpus() of sweep/WorkerThreads.h), the cgroup quota of /proc/self/cgroup below
 // /sys/fs/cgroup, and SLURM_CPUS_PER_TASK when set. KORU_TEST_CGROUP_ROOT, for tests only, puts
 // the cgroup mount elsewhere.
 TWorkerCount DefaultWorkerCount();

@@ -22,3 +22,7 @@ if(TARGET koru_widgets)
     koru_embed_version_info(test_control_form)
   endif()
 endif()
+if(TARGET test_control_form AND TARGET koru_test_engine)
+  # The parallel Loop is watched through the test engine's call logs.
+  add_dependencies(test_control_form koru_test_engine)
+endif()

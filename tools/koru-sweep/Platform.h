@@ -1,7 +1,9 @@
 #pragma once
 // The little that koru-sweep does differently on Windows: COM for the engine, arguments in
-// UTF-8 whatever the code page, and standard output that passes CR LF through unchanged. (The
-// processors a run may use are the core's: sweep/WorkerCount.h.)
+// UTF-8 whatever the code page, and standard output that passes CR LF through unchanged. The
+// workers' count and thread set-up are the core's (sweep/WorkerThreads.h), shared with the window.
+#include "sweep/WorkerThreads.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -60,16 +62,7 @@ inline bool StderrIsTerminal()
     return _isatty(_fileno(stderr)) != 0;
 }
 
-// A worker creates and calls its engine in an apartment of its own.
-inline std::shared_ptr<void> EnterWorkerThread()
-{
-    auto apartment = std::make_shared<TComApartment>();
-    if (FAILED(apartment->Result()))
-        throw std::runtime_error("cannot start COM on a worker thread: " + SysErrorMessage(apartment->Result()));
-    return apartment;
-}
 #else
-#include <sched.h>
 #include <unistd.h>
 
 #include "engine/ComTypes.h"
@@ -91,8 +84,4 @@ inline bool StderrIsTerminal()
     return isatty(STDERR_FILENO) == 1;
 }
 
-inline std::shared_ptr<void> EnterWorkerThread()
-{
-    return nullptr;
-}
 #endif
