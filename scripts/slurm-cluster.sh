@@ -235,7 +235,7 @@ proof() {
   log=sweep-$job-$requeued.log
   grep -q '^Continuing ' "$log" || { cat "$log" >&2; fail "the requeued task's log shows no continued part"; }
   say "the requeued task's log ($log) holds both its runs:"
-  grep -E '^(Workers|Continuing|koru-sweep: Stopped|Results written)' "$log" | sed 's/^/  /'
+  grep -E '^(Workers|Continuing|Results written)|Stopped' "$log" | sed 's/^/  /'
 
   sh "$examples/merge.sh"
   # The reference: the same grid in one serial run.
