@@ -13,6 +13,7 @@
 #include "sweep/SweepRun.h"
 #include "units/UnitsListing.h"
 
+#include "Compare.h"
 #include "Options.h"
 #include "Plan.h"
 #include "Platform.h"
@@ -374,6 +375,8 @@ int main(int argc, char** argv)
             throw TUsageError("unknown argument \"" + options.Operands.front() + "\"");
         if (options.Summary)
             return RunSummary(options);
+        if (options.Compare)
+            return RunCompare(options);
         std::signal(SIGINT, OnStopSignal);
         std::signal(SIGTERM, OnStopSignal);
         return Run(options);
