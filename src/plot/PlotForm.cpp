@@ -396,7 +396,8 @@ QString TPlotForm::StatusText() const
     if (FStats.Rows > 0 && FChoice.Y.empty())
         parts << tr("choose a column for the Y axis");
     if (!FData.Curves.empty()) {
-        if (FData.Rows != std::size_t(points))
+        // The difference is drawn from the points rated in both files, not from the first's.
+        if (FData.Rows != (ShowsDifference() ? FDifferenceRows.size() : std::size_t(points)))
             parts << tr("%1 at the held values").arg(FData.Rows);
         if (FData.SeriesThinned) {
             std::size_t curves = 0;
