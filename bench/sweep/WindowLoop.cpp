@@ -1,11 +1,14 @@
 // The main window's Loop against koru-sweep on the same grid, in one run on one machine: the
 // window is made offscreen, the four variables get N values each, Connect and Loop are clicked
-// and the click is timed; koru-sweep runs as a process of its own. Both write the same file.
-// Goal: the window within 1.1 times koru-sweep's time.
-//   bench_sweep_window [N] [rounds] [koru-sweep]     (N values per variable, default 50: N^4 points)
+// and the click is timed; koru-sweep runs as a process of its own with as many workers. Both
+// write the same file. Goal: the window within 1.1 times koru-sweep's time.
+//   bench_sweep_window [N] [rounds] [koru-sweep] [jobs]
+//     N values per variable, default 50: N^4 points; jobs, default the processors this process
+//     may use, as both the window and koru-sweep choose by default.
 #include "engine/SimEngine.h"
 #include "sweep/CtrlMain.h"
 #include "sweep/LoopVariables.h"
+#include "sweep/WorkerThreads.h"
 
 #include "WindowBench.h"
 
@@ -45,8 +48,9 @@ int main(int argc, char** argv)
     const int n = argc > 1 ? std::atoi(argv[1]) : 50;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const QString sweepTool = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QApplication::applicationDirPath() + "/koru-sweep";
-    if (n < 2 || rounds < 1) {
-        std::fputs("usage: bench_sweep_window [N>=2] [rounds>=1] [koru-sweep]\n", stderr);
+    const int jobs = argc > 4 ? std::atoi(argv[4]) : UsableCpus();
+    if (n < 2 || rounds < 1 || jobs < 1) {
+        std::fputs("usage: bench_sweep_window [N>=2] [rounds>=1] [koru-sweep] [jobs>=1]\n", stderr);
         return 2;
     }
     QTemporaryDir dir;
@@ -69,14 +73,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the variables are not nested as koru-sweep's --vary gives them\n");
             return 1;
         }
+    form.SetJobs(jobs);
     form.ConnectBtn->click();
     QApplication::processEvents();
 
-    const QStringList sweepArgs{"--jobs", "1", "--vary", QString("vf=2:5:%1").arg(n), "--vary", QString("dbi=25:35:%1").arg(n),
+    const QStringList sweepArgs{"--jobs", QString::number(jobs), "--vary", QString("vf=2:5:%1").arg(n), "--vary", QString("dbi=25:35:%1").arg(n),
                                 "--vary", QString("wbi=16:20:%1").arg(n), "--vary", QString("te=4:8:%1").arg(n),
                                 "-o", dir.filePath("tool.csv")};
     double window = std::numeric_limits<double>::infinity(), tool = window;
-    std::printf("points: %d^4 = %lld\n", n, static_cast<long long>(n) * n * n * n);
+    std::printf("points: %d^4 = %lld, workers: %d\n", n, static_cast<long long>(n) * n * n * n, jobs);
     for (int round = 0; round < rounds; ++round) {
         const double w = Milliseconds([&] { form.LoopBtn->click(); }) / 1000;
         int exitCode = -1;
@@ -102,8 +107,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the window's file differs from koru-sweep's\n");
         return 1;
     }
-    std::printf("files identical\nbest of %d: window Loop %.2fs, koru-sweep %.2fs (ratio %.3f, goal <= 1.1)\n", rounds,
-                window, tool, window / tool);
+    std::printf("files identical\nbest of %d, %d workers: window Loop %.2fs, koru-sweep %.2fs (ratio %.3f, goal <= 1.1)\n",
+                rounds, jobs, window, tool, window / tool);
     std::printf("peak memory of the window process: %.1f MB\n", static_cast<double>(PeakMemoryKb()) / 1024);
     return 0;
 }

@@ -75,8 +75,9 @@ TIniDocument::TPath TIniDocument::Split(std::string_view name)
         std::size_t end = name.find_first_of("\\/", start);
         if (end == std::string_view::npos)
             end = name.size();
-        if (end > start)
-            parts.emplace_back(name.substr(start, end - start));
+        // Blanks around a separator are taken as spacing, as around "=".
+        if (const std::string_view part = Trimmed(name.substr(start, end - start)); !part.empty())
+            parts.emplace_back(part);
         start = end + 1;
     }
     return parts;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -185,7 +186,10 @@ void TRegistryIniFile::CheckWritable(const QString& section, const QString& iden
     if (!FReadable)
         throw ERegistryIniError(QStringLiteral("Settings file \"%1\" is damaged or cannot be read, so nothing is written to it.")
                                     .arg(FFileName).toStdString());
-    for (const QString& name : {section, ident})
+    // The key's own names too: a program file named "[x]" gives a key that a header cannot hold.
+    QStringList names = Decoded(FKey);
+    names << section << ident;
+    for (const QString& name : std::as_const(names))
         if (!name.isEmpty() && !TIniDocument::NameFits(Encode(name)))
             throw ERegistryIniError(QStringLiteral("\"%1\" cannot be a settings name: a name may not contain a slash, a "
                                                    "backslash, \"=\", \"[\", \"]\" or a control character, begin with "

@@ -47,7 +47,8 @@ public:
     bool ReadBool(const QString& section, const QString& ident, bool defaultValue) const;
 
     // Throw ERegistryIniError when the store may not be written: the local machine's, or a file
-    // that is damaged or unreadable (so that nothing in it is lost), or a name with a separator.
+    // that is damaged or unreadable (so that nothing in it is lost), or a name or value that a
+    // line of the file cannot hold (TIniDocument::NameFits, ValueFits).
     void WriteString(const QString& section, const QString& ident, const QString& value);
     void WriteInteger(const QString& section, const QString& ident, int value);
     void WriteBool(const QString& section, const QString& ident, bool value);

@@ -1,6 +1,8 @@
 #include "sweep/CtrlMain.h"
 
 #include "editor/TxIniPad.h"
+#include "engine/ComCreate.h"
+#include "numedit/TxFmtEdit.h"
 #include "plot/PlotForm.h"
 #include "plot/PlotIcon.h"
 #include "support/FormPlacement.h"
@@ -8,7 +10,10 @@
 #include "sweep/CurrentPanel.h"
 #include "sweep/EntryKeys.h"
 #include "sweep/ExceptionReport.h"
+#include "sweep/InterruptedRun.h"
 #include "sweep/SweepProgress.h"
+#include "sweep/SweepSetup.h"
+#include "sweep/WorkerThreads.h"
 #include "sweep/ViewIcon.h"
 
 #include <QApplication>
@@ -20,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -178,6 +184,12 @@ void TControlForm::SetTabOrder()
 void TControlForm::FormCreate()
 {
     RestoreFormPlacement(this, false, true);
+    // The set-up of the last close, each value only where its edit would take it.
+    const auto accepts = [](const TFmtEdit* edit) { return [edit](double v) { return edit->ClampToRange(v); }; };
+    QString dataFileName = DataFileNameEd->text();
+    RestoreSweepSetup(objectName(), LoopVariables, dataFileName,
+                      {accepts(CurrentPanel->StartEd), accepts(CurrentPanel->EndEd), accepts(CurrentPanel->CountEd)});
+    DataFileNameEd->setText(dataFileName);
     ProgramFolder = QApplication::applicationDirPath() + QLatin1Char('/');
     setWindowTitle(QString::fromStdString(VersionCaption(QApplication::applicationFilePath().toStdString())));
     FillLoopList();
@@ -240,6 +252,7 @@ void TControlForm::LoopListClickCheck(QListWidgetItem* item)
         RenumberOnCheck(LoopVariables, index);
     else
         RenumberOnUncheck(LoopVariables, index);
+    ShowFixedValueTips();
     ShowCurrent();
     SetStatusText(QStringLiteral("Modified..."));
 }
@@ -273,13 +286,50 @@ void TControlForm::ConnectBtnClick()
 {
     TKoruCoil coil = CoKoruCoil::Create(); // on failure the engine held before stays
     FCoil = std::move(coil);
+    FCoilMadeHere = true;
+    ReadFixedValues();
     CoilModelEd->setText(QString::fromStdString(FCoil.Get_CoilModel().Utf8()));
 }
 
 void TControlForm::DiscBtnClick()
 {
     FCoil.Release();
+    ReadFixedValues();
     CoilModelEd->setText(QStringLiteral("Not connected..."));
+}
+
+void TControlForm::ReadFixedValues()
+{
+    FFixedValues = {};
+    if (FCoil) {
+        try {
+            for (int k = 0; k < LoopVariableCount; ++k)
+                FFixedValues[k] = GetEngineInput(FCoil, SweepVariableInfo[k].Input);
+        } catch (const std::exception&) {
+            // An engine that cannot say gets no tooltips; Loop reports its failure.
+            FFixedValues = {};
+        }
+    }
+    ShowFixedValueTips();
+}
+
+void TControlForm::ShowFixedValueTips()
+{
+    QLocale locale; // the user's decimal separator, as every number the program shows
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    // A new tooltip is an item change too, and the list's handler takes changes for check marks.
+    const QSignalBlocker block(LoopList);
+    for (int k = 0; k < LoopVariableCount && k < LoopList->count(); ++k) {
+        QListWidgetItem* item = LoopList->item(k);
+        QString tip;
+        if (item->checkState() != Qt::Checked && FFixedValues[k]) {
+            const TResultsColumnInfo& column = ResultsColumns[InputColumn(SweepVariableInfo[k].Input)];
+            tip = tr("Not swept: the engine uses %1 %2")
+                      .arg(locale.toString(*FFixedValues[k], 'f', column.Decimals),
+                           QString::fromUtf8(column.Unit.data(), static_cast<qsizetype>(column.Unit.size())));
+        }
+        item->setToolTip(tip);
+    }
 }
 
 bool TControlForm::ResultsFileExists(const QString& name)
@@ -322,14 +372,95 @@ void TControlForm::LoopBtnClick()
         checked[i] = LoopList->item(i)->checkState() == Qt::Checked;
     // The window takes its running state only once the run really starts (the observer's
     // RunStarted), so that a refused Loop leaves it as it was.
-    if (FCoil)
-        QDir().mkpath(ResultsFolder()); // a failure shows when the file cannot be created
     TResultsFile file(DataFileName().toStdString());
+    TSweepPlan plan;
+    if (FCoil) {
+        QDir().mkpath(ResultsFolder()); // a failure shows when the file cannot be created
+        if (!AskToContinue(file, plan))
+            return;
+        PlanWorkers(plan);
+    }
+    FRun->SetPlan(std::move(plan));
     const TSweepOutcome outcome = FRun->Run(FCoil, LoopVariables, checked, file);
     FProgress->RunFinished();
+    // A run that failed leaves the engine's inputs at its last point.
+    ReadFixedValues();
     emit SweepFinished(outcome);
     if (FCloseAfterRun)
         close();
+}
+
+bool TControlForm::AskToContinue(TResultsFile& file, TSweepPlan& plan)
+{
+    std::array<double, LoopVariableCount> steps{};
+    for (int k = 0; k < LoopVariableCount; ++k)
+        steps[k] = LoopStep(LoopVariables[k]);
+    const TSweepGrid grid = TSweepGrid::FromTable(LoopVariables, steps);
+    TResumeState state;
+    try {
+        state = FindInterruptedRun(file.Path(), grid, FCoil);
+    } catch (const std::exception& e) {
+        // Nothing is written: a file that could have been continued stays as it is.
+        QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                        QStringLiteral("Data file or connection error..."), QMessageBox::Ok, this);
+        box.setInformativeText(QString::fromStdString(e.what()));
+        box.exec();
+        SetStatusText(QStringLiteral("Error..."));
+        return false;
+    }
+    if (!state.Exists)
+        return true;
+
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                    tr("%1 holds %2 of the %3 points of this sweep, from a run that did not finish.")
+                        .arg(QFileInfo(QString::fromStdString(file.Path())).fileName())
+                        .arg(state.Lines)
+                        .arg(grid.PointCount()),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setInformativeText(tr("Continue after its last complete line, or start over and write the file anew?"));
+    box.button(QMessageBox::Yes)->setText(tr("Continue"));
+    box.button(QMessageBox::No)->setText(tr("Start over"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        file.ResumeAt(state.Keep);
+        plan.HeaderPresent = state.HeaderPresent;
+        plan.Done = state.Lines;
+        return true;
+    case QMessageBox::No:
+        return true;
+    default: // Esc, Cancel or the box closed: nothing changes
+        return false;
+    }
+}
+
+void TControlForm::PlanWorkers(TSweepPlan& plan)
+{
+    const int jobs = FJobs > 0 ? FJobs : UsableCpus();
+    if (jobs <= 1 || !FCoilMadeHere || !EngineAllowsThreads(KoruEngineClassId()))
+        return;
+    // Each worker's engine starts as the window's stands: its model, and the inputs that the
+    // variables not swept keep, so that the file is the one the window's engine would write.
+    std::wstring model;
+    std::array<double, 4> inputs{};
+    try {
+        model = FCoil.Get_CoilModel().Wide();
+        inputs = {FCoil.Get_Vfi(), FCoil.Get_DBi(), FCoil.Get_WBi(), FCoil.Get_te()};
+    } catch (const std::exception&) {
+        return; // the run meets the failure on its own thread and reports it
+    }
+    plan.Jobs = jobs;
+    plan.Workers.EnterThread = EnterWorkerThread;
+    plan.Workers.CreateEngine = [model, inputs] {
+        TKoruCoil coil = CoKoruCoil::Create();
+        coil.Set_CoilModel(TBStr(model));
+        coil.Set_Vfi(inputs[0]);
+        coil.Set_DBi(inputs[1]);
+        coil.Set_WBi(inputs[2]);
+        coil.Set_te(inputs[3]);
+        return coil;
+    };
 }
 
 void TControlForm::SetRunning(bool running)
@@ -354,8 +485,9 @@ void TControlForm::closeEvent(QCloseEvent* event)
         }
         return;
     }
-    // FormClose: the placement is kept for the next start.
+    // FormClose: the placement and the sweep set-up are kept for the next start.
     SaveFormPlacement(this);
+    SaveSweepSetup(objectName(), LoopVariables, DataFileNameEd->text());
     event->accept();
 }
 

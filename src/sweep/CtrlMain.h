@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -68,8 +69,17 @@ public:
     QString DataFileName() const;
 
     const TKoruCoil& Coil() const { return FCoil; }
-    // Holds an engine created elsewhere, in place of one that Connect creates.
-    void AttachCoil(TKoruCoil coil) { FCoil = std::move(coil); }
+    // Holds an engine created elsewhere, in place of one that Connect creates. Loop calculates
+    // with it alone: workers could not make engines like it.
+    void AttachCoil(TKoruCoil coil)
+    {
+        FCoil = std::move(coil);
+        FCoilMadeHere = false;
+        ReadFixedValues();
+    }
+    // How many workers Loop calculates with when the engine may be used from several threads;
+    // 0, the default, gives one per processor this process may use, as koru-sweep does.
+    void SetJobs(int jobs) { FJobs = jobs; }
     const TSweepRun& Run() const { return *FRun; }
     bool Running() const { return FRun->Running(); }
     const std::array<double, LoopVariableCount>& FStep() const { return FRun->Steps(); }
@@ -92,12 +102,24 @@ private:
     void StoreEdited(T TLoopVariable::*field, T value);
     // Says "File not found..." with the name when there is no such file.
     bool ResultsFileExists(const QString& name);
+    // Before Loop writes `file` anew: when it holds an interrupted run of this sweep, asks whether
+    // to continue it and sets the plan up to do so. False when the user left the question, or the
+    // engine failed, and nothing is to run.
+    bool AskToContinue(TResultsFile& file, TSweepPlan& plan);
+    // Workers for the run, when the engine allows them.
+    void PlanWorkers(TSweepPlan& plan);
+    // The values the engine uses for variables that are not swept, shown as the list's tooltips.
+    void ReadFixedValues();
+    void ShowFixedValueTips();
 
     QLabel* FStatusText;
     TKoruCoil FCoil;
     std::unique_ptr<TSweepProgress> FProgress;
     std::unique_ptr<TSweepRun> FRun;
     bool FCloseAfterRun = false;
+    bool FCoilMadeHere = false; // by Connect, so that workers can make engines like it
+    int FJobs = 0;
+    std::array<std::optional<double>, LoopVariableCount> FFixedValues;
 };
 
 class TIniPadForm;

@@ -82,3 +82,37 @@ double LoopStep(const TLoopVariable& v)
         return 0.0;
     return (v.End - v.Start) / static_cast<double>(v.Count - 1);
 }
+
+std::string NestingText(const TLoopVariables& vars)
+{
+    std::string text;
+    for (int index = IndexOfOrder(vars, 0), level = 0; index >= 0 && level < LoopVariableCount;
+         index = IndexOfOrder(vars, vars[static_cast<std::size_t>(index)].Order), ++level)
+        text += (text.empty() ? "" : ",") + vars[static_cast<std::size_t>(index)].Name;
+    return text;
+}
+
+bool SetNesting(TLoopVariables& vars, std::string_view text)
+{
+    std::array<std::int32_t, LoopVariableCount> orders{};
+    std::int32_t order = 0;
+    for (std::size_t pos = 0; !text.empty() && pos <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', pos), text.size());
+        // Blanks around a name are allowed, as a hand-edited setting has them.
+        std::string_view name = text.substr(pos, comma - pos);
+        while (!name.empty() && name.front() == ' ')
+            name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ')
+            name.remove_suffix(1);
+        const int index = LoopVariableIndex(name);
+        if (index < 0 || orders[static_cast<std::size_t>(index)] != 0)
+            return false;
+        orders[static_cast<std::size_t>(index)] = ++order;
+        pos = comma + 1;
+    }
+    for (int i = 0; i < LoopVariableCount; ++i) {
+        vars[static_cast<std::size_t>(i)].Order = orders[static_cast<std::size_t>(i)];
+        vars[static_cast<std::size_t>(i)].Checked = orders[static_cast<std::size_t>(i)] != 0;
+    }
+    return true;
+}

@@ -52,6 +52,14 @@ int IndexOfOrder(const TLoopVariables& vars, int n);
 void RenumberOnCheck(TLoopVariables& vars, int i);
 void RenumberOnUncheck(TLoopVariables& vars, int i);
 
+// The checked variables' names in nesting order, outermost first, joined by ",".
+std::string NestingText(const TLoopVariables& vars);
+// Checks the variables named in `text` (names or short names, any case, joined by "," with or
+// without blanks) in that
+// nesting order and unchecks the others, setting Order and the initial check mark; an empty text
+// checks none. A name that is unknown or given twice changes nothing and gives false.
+bool SetNesting(TLoopVariables& vars, std::string_view text);
+
 // (End - Start) / (Count - 1). A single value (Count 1) steps by 0, so that its one value is Start
 // rather than 0 * infinity.
 double LoopStep(const TLoopVariable& v);

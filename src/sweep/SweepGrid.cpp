@@ -61,6 +61,18 @@ void SetEngineInput(const TKoruCoil& coil, TEngineInput input, double value)
     }
 }
 
+double GetEngineInput(const TKoruCoil& coil, TEngineInput input)
+{
+    switch (input) {
+    case eiVfi: return coil.Get_Vfi();
+    case eiDBi: return coil.Get_DBi();
+    case eiWBi: return coil.Get_WBi();
+    case eiTe: return coil.Get_te();
+    case eiNone: break;
+    }
+    return 0;
+}
+
 TPointResults CalculatePoint(const TKoruCoil& coil)
 {
     coil.Calculate();
@@ -70,6 +82,17 @@ TPointResults CalculatePoint(const TKoruCoil& coil)
     r.Values = {coil.Get_ma(),  coil.Get_Qai(), coil.Get_Vfi(), coil.Get_DBi(), coil.Get_WBi(),
                 coil.Get_te(),  coil.Get_Qt(),  coil.Get_Qs(),  coil.Get_DBo(), coil.Get_WBo()};
     return r;
+}
+
+std::string LineAtPoint(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t point)
+{
+    std::string line;
+    WalkGrid(grid, coil, point, point + 1, [&](std::int64_t) {
+        char text[MaxResultsLine];
+        line.assign(text, FormatResultsLine(CalculatePoint(coil).Values, text));
+        return true;
+    });
+    return line;
 }
 
 void TFailedPoints::Note(std::int64_t point, const TPointResults& r, const TKoruCoil& coil)

@@ -55,8 +55,15 @@ private:
     std::shared_ptr<const TSweepDesign> FDesign;
 };
 
-// Sets one engine input.
+// Sets one engine input; reads one.
 void SetEngineInput(const TKoruCoil& coil, TEngineInput input, double value);
+double GetEngineInput(const TKoruCoil& coil, TEngineInput input);
+
+// The results column that reports an input (rcVfi for eiVfi ...), for its unit and decimals.
+constexpr TResultsColumn InputColumn(TEngineInput input)
+{
+    return input == eiDBi ? rcDBi : input == eiWBi ? rcWBi : input == eiTe ? rcTe : rcVfi;
+}
 
 // One point's results, read after its calculation.
 struct TPointResults {
@@ -81,6 +88,10 @@ struct TFailedPoints {
 
 // Calculate, the error indicator, then the ten results in column order.
 TPointResults CalculatePoint(const TKoruCoil& coil);
+
+// The line that a run writes for point `point` of the grid, calculated with `coil`; the swept
+// inputs are left at the point's values.
+std::string LineAtPoint(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t point);
 
 // Walks the points [first, last) of a grid against one engine and makes the calls the nested
 // loops make: on entering a level's value the input is set and the model name and Vfi are read

@@ -59,6 +59,7 @@ void TSweepProgress::SetProgressMax(std::int64_t max)
     FMax = max;
     FDivisor = max > INT_MAX ? max / INT_MAX + 1 : 1;
     FStart = std::chrono::steady_clock::now();
+    FFirst = FPosition;
     if (FBar) {
         FBar->setMinimum(Scaled(FMin));
         FBar->setMaximum(Scaled(max));
@@ -104,8 +105,9 @@ QString TSweepProgress::ProgressText() const
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
     const std::int64_t done = FPosition - FMin;
     QString text = QStringLiteral("%1 / %2").arg(done).arg(FMax - FMin);
-    if (done > 0 && elapsed > 0) {
-        const auto left = static_cast<long long>(std::llround(elapsed * static_cast<double>(FMax - FPosition) / static_cast<double>(done)));
+    const std::int64_t doneNow = FPosition - FFirst;
+    if (doneNow > 0 && elapsed > 0) {
+        const auto left = static_cast<long long>(std::llround(elapsed * static_cast<double>(FMax - FPosition) / static_cast<double>(doneNow)));
         text += QStringLiteral("  %1:%2 left").arg(left / 60).arg(left % 60, 2, 10, QLatin1Char('0'));
     }
     return text;

@@ -56,6 +56,7 @@ private:
     std::int64_t FPosition = 0;
     std::int64_t FMin = 0;
     std::int64_t FMax = 100;
+    std::int64_t FFirst = 0; // where this run began: a continued run's earlier points took no time
     std::int64_t FDivisor = 1; // a bar counts in int; millions of points times four loops may not fit
     std::chrono::steady_clock::time_point FStart;
 };

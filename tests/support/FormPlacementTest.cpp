@@ -208,3 +208,49 @@ TEST(FormPlacementTest, DamagedSettingsFileIsNeitherUsedNorOverwritten)
     EXPECT_NE(said.find("placement of window \"ControlForm\" was not saved"), std::string::npos) << said;
     EXPECT_EQ(TFreshSettings::Read(fresh.UserFile()), damaged);
 }
+
+// The file is shared with the maker's other programs: saving a placement adds or replaces the
+// window's own six lines and leaves every other byte where it was.
+TEST(FormPlacementTest, SavingKeepsEverythingElseInTheSharedFile)
+{
+    TFreshSettings fresh;
+    const QByteArray shared = "; Corvane programs\r\n"
+                              "[Software\\Corvane]\r\n"
+                              "Data=C:\\Koru\\Data\\\r\n"
+                              "Logs=C:\\Koru\\Logs\r\n"
+                              "Url=http://host/?a=1;b=2\n"
+                              "x=1 ; note\r\n"
+                              "Name=M\xFC" "ller\r\n"
+                              "\r\n"
+                              "[My Section]\r\n"
+                              "Schl\xC3\xBC" "ssel=1\r\n"
+                              "dup=first\r\n"
+                              "dup=second\r\n";
+    TFreshSettings::Write(fresh.UserFile(), shared);
+    const auto placement = [](const QRect& frame, const char* visible) {
+        return QString("[Software\\Corvane\\%1\\ControlForm]\r\nLeft=%2\r\nTop=%3\r\nWidth=%4\r\nHeight=%5\r\nVisible=%6\r\nWinState=0\r\n")
+            .arg(ProgramName())
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(frame.width())
+            .arg(frame.height())
+            .arg(visible)
+            .toUtf8();
+    };
+
+    auto form = Form("ControlForm", QRect(50, 60, 400, 300));
+    form->show();
+    QCoreApplication::processEvents();
+    SaveFormPlacement(form.get());
+    EXPECT_EQ(TFreshSettings::Read(fresh.UserFile()), shared + "\r\n" + placement(form->frameGeometry(), "1"));
+
+    form->hide();
+    form->setGeometry(QRect(70, 80, 420, 310));
+    SaveFormPlacement(form.get());
+    EXPECT_EQ(TFreshSettings::Read(fresh.UserFile()), shared + "\r\n" + placement(form->frameGeometry(), "0"));
+
+    const TRegistryIniFile maker("Software\\Corvane");
+    EXPECT_EQ(maker.ReadString("", "Data", ""), "C:\\Koru\\Data\\");
+    EXPECT_EQ(maker.ReadString("", "x", ""), "1 ; note");
+    EXPECT_EQ(TRegistryIniFile("My Section").ReadString("", "dup", ""), "first");
+}

@@ -174,15 +174,19 @@ TEST(RegistryIniTest, BadNamesAreRefused)
     EXPECT_THROW(store.WriteString("ControlForm", "Le\\ft", "1"), ERegistryIniError);
     TRegistryIniFile root(QString{});
     EXPECT_THROW(root.WriteString("", "", "1"), ERegistryIniError);
+    TRegistryIniFile bracketed("Software\\Corvane\\[x]");
+    EXPECT_THROW(bracketed.WriteString("ControlForm", "Left", "1"), ERegistryIniError);
 }
 
 TEST(RegistryIniTest, LocalMachineStoreIsReadOnly)
 {
     TFreshSettings fresh;
-    TFreshSettings::Write(fresh.MachineFile(), "[Software]\nVendor\\Path=/opt/vendor\n");
+    // Read by the same code as the user's file: raw values, any line end.
+    TFreshSettings::Write(fresh.MachineFile(), "[Software]\rVendor\\Path=/opt/vendor\r[Software\\Vendor]\rDir=C:\\Shared\\ ; x\r");
     TRegistryIniFile machine(QStringLiteral("Software\\Vendor"), rrLocalMachine);
     EXPECT_EQ(machine.FileName(), fresh.MachineFile());
     EXPECT_EQ(machine.ReadString("", "Path", ""), "/opt/vendor");
+    EXPECT_EQ(machine.ReadString("", "Dir", ""), "C:\\Shared\\ ; x");
     EXPECT_THROW(machine.WriteString("", "Path", "/tmp"), ERegistryIniError);
     const TRegistryIniFile user(QStringLiteral("Software\\Vendor"));
     EXPECT_EQ(user.ReadString("", "Path", "none"), "none");
@@ -467,4 +471,39 @@ TEST(RegistryIniTest, AHardLinkedOrSymbolicallyLinkedFileStaysLinked)
     }
     EXPECT_TRUE(QFileInfo(linked.UserFile()).isSymLink());
     EXPECT_EQ(TFreshSettings::Read(target), expected);
+}
+
+// Removing a key takes its sections and its own value, and nothing around them; removing a value
+// takes every line of it, so that no duplicate comes to light.
+TEST(RegistryIniTest, RemovingTakesOnlyWhatItNames)
+{
+    TFreshSettings fresh;
+    TFreshSettings::Write(fresh.UserFile(), "; engines\r\n"
+                                            "[Software\\Classes\\CLSID]\r\n"
+                                            "{X}=old default\r\n"
+                                            "{Y}=kept\r\n"
+                                            "[Software\\Classes\\CLSID\\{X}]\r\n"
+                                            "InprocServer32=/opt/x.so\r\n"
+                                            "; the threading model\r\n"
+                                            "[Software\\Classes\\CLSID\\{x}\\InprocServer32]\r\n"
+                                            "ThreadingModel=Both\r\n"
+                                            "\r\n"
+                                            "[A]\r\n"
+                                            "v=1\r\n"
+                                            "keep=2\r\n"
+                                            "V=3\r\n");
+    {
+        TRegistryIniFile classes("Software\\Classes\\CLSID");
+        classes.EraseSection("{X}");
+        EXPECT_FALSE(classes.SectionExists("{X}"));
+        TRegistryIniFile a("A");
+        a.DeleteKey("", "v");
+        EXPECT_FALSE(a.ValueExists("", "v"));
+    }
+    EXPECT_EQ(TFreshSettings::Read(fresh.UserFile()), "; engines\r\n"
+                                                      "[Software\\Classes\\CLSID]\r\n"
+                                                      "{Y}=kept\r\n"
+                                                      "\r\n"
+                                                      "[A]\r\n"
+                                                      "keep=2\r\n");
 }

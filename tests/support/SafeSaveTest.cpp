@@ -9,6 +9,10 @@
 
 #include <filesystem>
 
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -95,19 +99,32 @@ TEST(SafeSaveTest, AFailureSaysWhyAndLeavesTheFileAsItWas)
         EXPECT_STRNE(e.what(), "");
     }
 
-    // A hard-linked file that may not be written: the error says so and nothing changes.
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write a read-only file";
-    const std::string a = dir / "a.ini", b = dir / "b.ini";
-    Write(a, "old\n");
+    // A hard-linked file that may not be written, even by root: a program that is running.
+    const std::string a = dir / "a", b = dir / "b";
+    fs::copy_file("/bin/sleep", a);
     fs::create_hard_link(a, b);
-    fs::permissions(a, fs::perms::owner_read);
+    const QByteArray program = Read(a);
+    pid_t child = 0;
+    char* const args[] = {const_cast<char*>(a.c_str()), const_cast<char*>("30"), nullptr};
+    ASSERT_EQ(::posix_spawn(&child, a.c_str(), nullptr, nullptr, args, environ), 0);
+    const struct TKill {
+        pid_t Pid;
+        ~TKill()
+        {
+            ::kill(Pid, SIGKILL);
+            ::waitpid(Pid, nullptr, 0);
+        }
+    } kill{child};
+    if (const int fd = ::open(a.c_str(), O_WRONLY); fd >= 0) {
+        ::close(fd);
+        GTEST_SKIP() << "this system lets a running program be written";
+    }
     try {
         SaveFileKeepingLinks(QString::fromStdString(a), "new\n");
-        ADD_FAILURE() << "wrote a read-only file";
+        ADD_FAILURE() << "wrote over a running program";
     } catch (const ESafeSaveError& e) {
         EXPECT_NE(std::string(e.what()).find("as it was"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(Read(b), "old\n");
-    EXPECT_EQ(FilesIn(dir), 2u);
+    EXPECT_EQ(Read(b), program);
+    EXPECT_EQ(FilesIn(dir), 2u) << "the copy of the new text is removed when the file was not touched";
 }

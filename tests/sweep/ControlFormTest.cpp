@@ -6,10 +6,14 @@
 #include "editor/TxIniPad.h"
 #include "numedit/TxFmtEdit.h"
 #include "plot/PlotForm.h"
+#include "engine/ComCreate.h"
 #include "support/EngineRegistry.h"
+#include "support/FormPlacement.h"
+#include "support/RegistryIni.h"
 #include "sweep/CurrentPanel.h"
 
 #include "FakeCoil.h"
+#include "FileBytes.h"
 #include "FreshSettings.h"
 #include "ModalAnswer.h"
 #include "TempDir.h"
@@ -33,7 +37,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -511,6 +518,296 @@ TEST_F(ControlFormTest, PlacementSurvivesARestart)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_EQ(Form->frameGeometry().topLeft(), before.topLeft());
     EXPECT_EQ(Form->size(), QSize(293, 380));
+}
+
+// Lines of a file's text: the first `count`, and those from `first` on.
+std::string HeadLines(const std::string& text, std::size_t count)
+{
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        end = text.find('\n', end) + 1;
+    return text.substr(0, end);
+}
+std::string TailLines(const std::string& text, std::size_t first)
+{
+    return text.substr(HeadLines(text, first).size());
+}
+
+// Acts on every message box as it comes up, recording its text.
+class TBoxAction {
+public:
+    explicit TBoxAction(std::function<void(QMessageBox*)> act) : FAct(std::move(act))
+    {
+        FTimer.setInterval(10);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                Texts << box->text();
+                FAct(box);
+            }
+        });
+        FTimer.start();
+    }
+    QStringList Texts;
+
+private:
+    std::function<void(QMessageBox*)> FAct;
+    QTimer FTimer;
+};
+
+// Lines that the engine library logged Calculate in, per object log.
+std::map<std::string, int> CalculateCounts(const std::string& folder)
+{
+    std::map<std::string, int> counts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path());
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line == "Calculate";
+        counts[entry.path().filename().string()] = n;
+    }
+    return counts;
+}
+
+TEST_F(ControlFormTest, ParallelLoopWritesTheSerialFileOnSeveralThreads)
+{
+    // The test engine, declared fit for threads; each engine object logs its calls to a file of its own.
+    const std::string logs = Folder / "logs";
+    std::filesystem::create_directory(logs);
+    setenv("KORU_TEST_ENGINE_LOG", (logs + "/engine-{n}.log").c_str(), 1);
+    RegisterEngineLibrary(KoruEngineClassId(), KORU_LIB_DIR "/libkoru_test_engine.so", "Both");
+    struct TCleanUp {
+        ~TCleanUp()
+        {
+            unsetenv("KORU_TEST_ENGINE_LOG");
+            ClearEngineLibraries();
+        }
+    } cleanUp;
+    Form->ConnectBtn->click();
+    ASSERT_EQ(Form->CoilModelEd->text(), "TEST-COIL");
+    const auto before = CalculateCounts(logs);
+    ASSERT_EQ(before.size(), 1u); // the window's own engine
+
+    // Air Velocity 20 x Dry Bulb On 10 x Suction 20 = 4000 points.
+    ToggleCheck(1);
+    ToggleCheck(3);
+    const std::pair<int, const char*> counts[] = {{0, "20"}, {1, "10"}, {3, "20"}};
+    for (const auto& [row, count] : counts) {
+        Form->LoopList->setCurrentRow(row);
+        TypeInto(Panel().CountEd, count);
+    }
+    Form->SetJobs(1);
+    Form->DataFileNameEd->setText("Serial");
+    Form->LoopBtn->click();
+    ASSERT_EQ(Form->StatusText(), "Ready... (4000 Points)");
+    EXPECT_EQ(CalculateCounts(logs).size(), 1u); // no worker engines
+
+    Form->SetJobs(3);
+    Form->DataFileNameEd->setText("Parallel");
+    Form->LoopBtn->click();
+    ASSERT_EQ(Form->StatusText(), "Ready... (4000 Points)");
+    const std::string serial = Slurp((ProgramFolder + "Serial.csv").toStdString());
+    EXPECT_EQ(std::count(serial.begin(), serial.end(), '\n'), 4001);
+    EXPECT_EQ(Slurp((ProgramFolder + "Parallel.csv").toStdString()), serial);
+
+    // Each worker makes its engine on its own thread: the points were shared among several.
+    int workersCalculating = 0, workerPoints = 0;
+    for (const auto& [name, calculations] : CalculateCounts(logs)) {
+        if (before.count(name))
+            continue;
+        workersCalculating += calculations > 0;
+        workerPoints += calculations;
+    }
+    EXPECT_GE(workersCalculating, 2);
+    EXPECT_EQ(workerPoints, 4000);
+}
+
+TEST_F(ControlFormTest, ContinueAfterAStopGivesTheUninterruptedFile)
+{
+    Form->ConnectBtn->click();
+    // 50 x 50 x 10 x 10 = 250 000 points, on every processor.
+    for (int row : {1, 2, 3})
+        ToggleCheck(row);
+    const std::pair<int, const char*> counts[] = {{0, "50"}, {1, "50"}, {2, "10"}, {3, "10"}};
+    for (const auto& [row, count] : counts) {
+        Form->LoopList->setCurrentRow(row);
+        TypeInto(Panel().CountEd, count);
+    }
+    Form->DataFileNameEd->setText("Whole");
+    Form->LoopBtn->click();
+    ASSERT_EQ(Form->StatusText(), "Ready... (250000 Points)");
+    const std::string whole = Slurp((ProgramFolder + "Whole.csv").toStdString());
+
+    Form->DataFileNameEd->setText("Results");
+    OnceRunning([&] { Form->LoopBtn->click(); });
+    Form->LoopBtn->click();
+    const std::string stopped = Slurp((ProgramFolder + "Results.csv").toStdString());
+    const auto lines = std::count(stopped.begin(), stopped.end(), '\n') - 1;
+    ASSERT_GT(lines, 0);
+    ASSERT_LT(lines, 250000);
+    ASSERT_EQ(Form->StatusText(), QString("Stopped... (%1 of 250000 Points written)").arg(lines));
+
+    TModalAnswer answer(QMessageBox::Yes);
+    Form->LoopBtn->click();
+    ASSERT_EQ(answer.Texts.size(), 1);
+    EXPECT_EQ(answer.Texts[0], QString("Results.csv holds %1 of the 250000 points of this sweep, from a run that did "
+                                       "not finish.").arg(lines));
+    EXPECT_EQ(Form->StatusText(), "Ready... (250000 Points)");
+    EXPECT_EQ(Slurp((ProgramFolder + "Results.csv").toStdString()), whole);
+}
+
+// What each answer to the question, and each kind of file found, leaves in the file. The fake
+// engine counts its calculations, which tell a run that went on from a file from one that began
+// anew: both leave the same bytes.
+TEST_F(ControlFormTest, StartOverEscAndFilesOfAnotherSweep)
+{
+    TFakeCoil fake;
+    fake.Record = false;
+    Form->AttachCoil(TFakeCoil::Wrap(&fake));
+    ToggleCheck(1); // Air Velocity 4 x Dry Bulb On 5 = 20 points
+    Form->DataFileNameEd->setText("Whole");
+    Form->LoopBtn->click();
+    const std::string whole = Slurp((ProgramFolder + "Whole.csv").toStdString());
+    ASSERT_EQ(std::count(whole.begin(), whole.end(), '\n'), 21);
+
+    // Seven lines and part of the eighth, as a stopped run or a crash leaves them.
+    const std::string partial = HeadLines(whole, 8) + TailLines(whole, 8).substr(0, 30);
+    // The lines of a sweep that starts one Dry Bulb step later.
+    const std::string shifted = HeadLines(whole, 1) + TailLines(HeadLines(whole, 10), 2);
+
+    const auto click = [](QMessageBox::StandardButton b) { return [b](QMessageBox* box) { box->button(b)->click(); }; };
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        std::function<void(QMessageBox*)> Act;
+        bool Asked, Ran;
+    } cases[] = {
+        {"Continue", partial, click(QMessageBox::Yes), true, true},
+        {"Start over", partial, click(QMessageBox::No), true, true},
+        {"Esc", partial, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, true, false},
+        {"the question closed", partial, [](QMessageBox* box) { box->close(); }, true, false},
+        {"a file of another sweep", shifted, click(QMessageBox::Ok), false, true},
+        {"a finished file", whole, click(QMessageBox::Ok), false, true},
+        {"no results file", "Name,Value\r\nx,1\r\n", click(QMessageBox::Ok), false, true},
+    };
+    Form->DataFileNameEd->setText("Results");
+    const std::string file = (ProgramFolder + "Results.csv").toStdString();
+    std::map<std::string, int> calculations;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Spit(file, c.Bytes);
+        Form->SetStatusText("Modified...");
+        QStringList buttons;
+        TBoxAction action([&](QMessageBox* box) {
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            c.Act(box);
+        });
+        const int before = fake.Calculates;
+        Form->LoopBtn->click();
+        calculations[c.Name] = fake.Calculates - before;
+        EXPECT_EQ(action.Texts.size(), c.Asked ? 1 : 0) << action.Texts.join("|").toStdString();
+        if (c.Asked) {
+            EXPECT_TRUE(buttons.contains("Continue") && buttons.contains("Start over")) << buttons.join("|").toStdString();
+        }
+        EXPECT_EQ(Slurp(file), c.Ran ? whole : c.Bytes);
+        EXPECT_EQ(Form->StatusText(), c.Ran ? "Ready... (20 Points)" : "Modified...");
+        EXPECT_EQ(Look(), Idle);
+        if (c.Ran) {
+            EXPECT_GE(calculations[c.Name], c.Name == std::string("Continue") ? 13 : 20);
+        }
+    }
+    // The same file examined the same way: starting over calculates the seven kept points again.
+    EXPECT_EQ(calculations["Start over"] - calculations["Continue"], 7);
+    Form->AttachCoil(TKoruCoil());
+}
+
+TEST_F(ControlFormTest, UncheckedItemsShowTheValueTheEngineUses)
+{
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(Form->LoopList->item(row)->toolTip(), "") << "not connected, row " << row;
+    Form->ConnectBtn->click();
+    // The built-in engine's inputs: Vfi 2.5 m/s, DBi 27 °C, WBi 19 °C, te 5 °C.
+    const QString tips[] = {"Not swept: the engine uses 2.50 m/s", "Not swept: the engine uses 27.00 \u00B0C",
+                            "Not swept: the engine uses 19.00 \u00B0C", "Not swept: the engine uses 5.00 \u00B0C"};
+    EXPECT_EQ(Form->LoopList->item(0)->toolTip(), ""); // swept
+    for (int row = 1; row < 4; ++row)
+        EXPECT_EQ(Form->LoopList->item(row)->toolTip(), tips[row]) << row;
+    ToggleCheck(2);
+    ToggleCheck(0);
+    EXPECT_EQ(Form->LoopList->item(0)->toolTip(), tips[0]);
+    EXPECT_EQ(Form->LoopList->item(2)->toolTip(), "");
+    // A tooltip is no check mark: the orders are as the two toggles left them.
+    EXPECT_EQ(LoopVariables[0].Order, 0);
+    EXPECT_EQ(LoopVariables[2].Order, 1);
+    // After a run the engine is back at its inputs, and says so.
+    Form->LoopBtn->click();
+    EXPECT_EQ(Form->StatusText(), "Ready... (5 Points)");
+    EXPECT_EQ(Form->LoopList->item(1)->toolTip(), tips[1]);
+    Form->DiscBtn->click();
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(Form->LoopList->item(row)->toolTip(), "") << "disconnected, row " << row;
+}
+
+TEST_F(ControlFormTest, SetUpSurvivesARestart)
+{
+    ToggleCheck(3);
+    ToggleCheck(1); // Air Velocity, Suction, Dry Bulb On
+    TypeInto(Panel().StartEd, "-2.5");
+    TypeInto(Panel().EndEd, "7.3");
+    TypeInto(Panel().CountEd, "7");
+    TypeInto(Form->DataFileNameEd, "Coil A");
+    Form->close();
+
+    LoopVariables = DefaultLoopVariables(); // as a new start of the program finds it
+    Form = std::make_unique<TControlForm>();
+    const int orders[] = {1, 3, 0, 2};
+    const Qt::CheckState checks[] = {Qt::Checked, Qt::Checked, Qt::Unchecked, Qt::Checked};
+    for (int row = 0; row < 4; ++row) {
+        EXPECT_EQ(LoopVariables[row].Order, orders[row]) << row;
+        EXPECT_EQ(Form->LoopList->item(row)->checkState(), checks[row]) << row;
+    }
+    Form->LoopList->setCurrentRow(1);
+    EXPECT_EQ(Panel().StartEd->text(), "-2.5");
+    EXPECT_EQ(Panel().EndEd->text(), "7.3");
+    EXPECT_EQ(Panel().CountEd->text(), "7.0");
+    EXPECT_EQ(Panel().OrderEd->text(), "3.0");
+    EXPECT_EQ(Form->DataFileNameEd->text(), "Coil A");
+}
+
+// Each stored value that its edit would not take gives the table's initial value; the others stay.
+TEST_F(ControlFormTest, DamagedStoredValuesFallBackToTheInitialOnes)
+{
+    Form->close();
+    {
+        TRegistryIniFile store(ProgramRegistryKey());
+        const std::pair<const char*, const char*> values[] = {
+            {"VfiStart", "abc"},  {"VfiEnd", "150"},     {"VfiCount", "51"},  {"DBiStart", "-100.4"},
+            {"DBiCount", "1"},    {"WBiCount", "4.5"},   {"WBiEnd", "18.5"},  {"teStart", "inf"},
+            {"teEnd", "7.5"},     {"teCount", "3"},      {"SweepNesting", "Suction,Nope"},
+        };
+        for (const auto& [name, value] : values)
+            store.WriteString("ControlForm", name, value);
+        store.UpdateFile();
+    }
+    LoopVariables = DefaultLoopVariables();
+    Form = std::make_unique<TControlForm>();
+    struct Expected {
+        double Start, End;
+        int Count, Order;
+    } expected[] = {
+        {2, 5, 4, 1},          // all three damaged or out of range
+        {-100.4, 35, 5, 0},    // -100.4 is within the Start edit's tolerance; a count of 1 is not
+        {16, 18.5, 5, 0},      // a count must be whole
+        {4, 7.5, 3, 0},        // infinity is no value
+    };
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(LoopVariables[k].Name);
+        EXPECT_EQ(LoopVariables[k].Start, expected[k].Start);
+        EXPECT_EQ(LoopVariables[k].End, expected[k].End);
+        EXPECT_EQ(LoopVariables[k].Count, expected[k].Count);
+        EXPECT_EQ(LoopVariables[k].Order, expected[k].Order); // a nesting with an unknown name is not taken
+    }
+    EXPECT_EQ(Form->DataFileNameEd->text(), "Results");
 }
 
 } // namespace

@@ -112,4 +112,40 @@ TEST(LoopVariables, Renumbering)
     }
 }
 
+// The nesting kept in the settings: the names in nesting order, read back by name or short name.
+TEST(LoopVariables, NestingText)
+{
+    TLoopVariables vars = DefaultLoopVariables();
+    RenumberOnCheck(vars, 3);
+    RenumberOnCheck(vars, 1);
+    EXPECT_EQ(NestingText(vars), "Air Velocity,Suction,Dry Bulb On");
+    EXPECT_EQ(NestingText(TLoopVariables{}), "");
+
+    struct Case {
+        const char* text;
+        bool taken;
+        std::vector<int> orders;
+    } cases[] = {
+        {"Air Velocity,Suction,Dry Bulb On", true, {1, 3, 0, 2}},
+        {"te,WET BULB ON", true, {0, 0, 2, 1}},
+        {"Air Velocity, Suction , dbi", true, {1, 3, 0, 2}},
+        {"", true, {0, 0, 0, 0}},
+        {"Suction,Nope", false, {5, 6, 7, 8}},
+        {"Suction,suction", false, {5, 6, 7, 8}},
+        {"Suction,", false, {5, 6, 7, 8}},
+        {",Suction", false, {5, 6, 7, 8}},
+    };
+    for (const auto& c : cases) {
+        TLoopVariables v = DefaultLoopVariables();
+        for (int i = 0; i < LoopVariableCount; ++i)
+            v[i].Order = 5 + i; // left alone when the text is refused
+        EXPECT_EQ(SetNesting(v, c.text), c.taken) << c.text;
+        EXPECT_EQ(Orders(v), c.orders) << c.text;
+        if (c.taken) {
+            for (int i = 0; i < LoopVariableCount; ++i)
+                EXPECT_EQ(v[i].Checked, c.orders[i] != 0) << c.text << " " << i;
+        }
+    }
+}
+
 } // namespace

@@ -325,9 +325,10 @@ TEST_F(KoruSweepParallel, FailedPointNamesTheEnginesReasonAndSurvivesResume)
 // A terminal sees the progress whatever the number of workers.
 TEST_F(KoruSweepParallel, ProgressOnATerminalWithWorkers)
 {
-    const std::string big = "--vary vf=2:5:40 --vary dbi=25:35:30 --vary wbi=16:20:30 --vary te=4:8:5";
-    const std::string command = "script -qec \"" KORU_BIN_DIR "/koru-sweep " + big + " --jobs 2 -o big.csv\" /dev/null";
+    // Long enough, a second or more, that the progress line is due several times over.
+    const std::string big = "--vary vf=2:5:40 --vary dbi=25:35:30 --vary wbi=16:20:30 --vary te=4:8:40";
+    const std::string command = "script -qec \"" KORU_BIN_DIR "/koru-sweep " + big + " --jobs 2 -o /dev/null\" /dev/null";
     const int status = std::system(("cd '" + Dir.Path().string() + "' && " + command + " >tty.txt 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(Dir / "tty.txt");
-    EXPECT_NE(Slurp(Dir / "tty.txt").find(" / 180000 points"), std::string::npos) << Slurp(Dir / "tty.txt");
+    EXPECT_NE(Slurp(Dir / "tty.txt").find(" / 1440000 points"), std::string::npos) << Slurp(Dir / "tty.txt");
 }

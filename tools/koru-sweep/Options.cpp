@@ -11,6 +11,8 @@
 
 const char* const Usage =
     "Usage: koru-sweep [options]\n"
+    "       koru-sweep [grid or design options] [--shard-header] --merge -o FILE PART...\n"
+    "       koru-sweep --compare A.csv B.csv [--tol COLUMN=LIMIT]... [-o FILE]\n"
     "Runs a sweep of the coil-rating engine and writes one line of ten results per point.\n"
     "\n"
     "  --vary NAME=START:END:COUNT  sweep a variable; repeat for nested loops, the first given\n"
@@ -47,10 +49,13 @@ const char* const Usage =
     "                               live on several threads (Free, Both, Neutral) or only on the\n"
     "                               one that made them (Apartment, the same as none declared)\n"
     "  -o FILE                      results file (default Results.csv; - for standard output)\n"
-    "  --jobs N, -j N               calculate with N workers, each with an engine of its own\n"
-    "                               (default: the processors this process may use); the file\n"
-    "                               is the same as with one. An engine that does not declare\n"
-    "                               that it may be used from several threads gets one.\n"
+    "  --jobs N, -j N               calculate with N workers, each with an engine of its own;\n"
+    "                               the file is the same as with one. The default is the\n"
+    "                               smallest of the processors this process may use (its\n"
+    "                               affinity), its cgroup's CPU limit (cpu.max, as a container\n"
+    "                               or a Kubernetes limit sets it) and SLURM_CPUS_PER_TASK when\n"
+    "                               set. An engine that does not declare that it may be used\n"
+    "                               from several threads gets one. The run says how many.\n"
     "  --shard K/N                  run the K-th of N contiguous slices of the grid's points;\n"
     "                               the files of shards 1 to N joined in order are the file of\n"
     "                               the whole grid. Only shard 1 has the header line.\n"
@@ -58,6 +63,11 @@ const char* const Usage =
     "  --resume                     continue the file that an interrupted run of the same grid,\n"
     "                               shard, model and engine left; any other file is refused and\n"
     "                               left as it is\n"
+    "  --merge PART...              check the files of shards 1 to N of the grid the options\n"
+    "                               give, named in shard order, and join them into -o FILE;\n"
+    "                               with --shard-header every part has the header. A part that\n"
+    "                               is missing, incomplete, out of order or of another grid is\n"
+    "                               refused with status 2, and no file is written.\n"
     "  --dry-run                    show the number of points and the expected size of the\n"
     "                               results file (with --resume: whether and where the file would\n"
     "                               be continued), and stop\n"
@@ -131,6 +141,7 @@ enum : int {
     optShardHeader,
     optResume,
     optDryRun,
+    optMerge,
     optListUnits,
     optVersion,
     optDesign,
@@ -157,6 +168,7 @@ const option LongOptions[] = {
     {"shard-header", no_argument, nullptr, optShardHeader},
     {"resume", no_argument, nullptr, optResume},
     {"dry-run", no_argument, nullptr, optDryRun},
+    {"merge", no_argument, nullptr, optMerge},
     {"list-units", no_argument, nullptr, optListUnits},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, optVersion},
@@ -281,6 +293,9 @@ TOptions ParseArguments(int argc, char** argv)
         case optDryRun:
             options.DryRun = true;
             break;
+        case optMerge:
+            options.Merge = true;
+            break;
         case optDesign:
         case optSamples:
         case optSeed:
@@ -336,9 +351,9 @@ TOptions ParseArguments(int argc, char** argv)
             throw TUsageError("--compare needs two results files: --compare A.csv B.csv");
         options.Compare = std::array<std::string, 2>{*compare, options.Operands.front()};
         options.Operands.erase(options.Operands.begin());
-        if (!varies.empty() || options.Design.Any() || options.Summary || options.Resume)
+        if (!varies.empty() || options.Design.Any() || options.Summary || options.Resume || options.Merge)
             throw TUsageError("--compare reads two results files; it goes without --vary, --design, --points, "
-                              "--summary and --resume");
+                              "--summary, --merge and --resume");
     } else if (tolGiven)
         throw TUsageError("--tol goes with --compare");
     for (const std::string& vary : varies) {
@@ -363,6 +378,8 @@ TOptions ParseArguments(int argc, char** argv)
         throw TUsageError("-o needs a file name");
     if (options.Resume && options.Output == "-")
         throw TUsageError("--resume needs a results file; standard output cannot be continued");
+    if (options.Merge && (options.Resume || options.DryRun || options.Shard.Count != 1 || options.Summary))
+        throw TUsageError("--merge joins every shard: it takes no --shard, --resume, --dry-run or --summary");
     if (!options.ThreadingModel.empty() && !options.Engine && !options.RegisterLibrary)
         throw TUsageError("--threading-model goes with --engine or --register-engine");
     return options;

@@ -37,6 +37,7 @@ struct TOptions {
     bool ShardHeader = false;
     bool Resume = false;
     bool DryRun = false;
+    bool Merge = false; // the operands are the shards' files, to be joined
     // --design, --samples, --seed or --points: a design instead of the grid, over Ranges (each
     // --vary as NAME=START:END).
     TDesignRequest Design;

@@ -32,17 +32,6 @@ TShard ParseShard(std::string_view text)
     return shard;
 }
 
-std::string LineAtPoint(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t point)
-{
-    std::string line;
-    WalkGrid(grid, coil, point, point + 1, [&](std::int64_t) {
-        char text[MaxResultsLine];
-        line.assign(text, FormatResultsLine(CalculatePoint(coil).Values, text));
-        return true;
-    });
-    return line;
-}
-
 double EstimateResultsSize(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t first, std::int64_t last,
                            bool header, std::int64_t samples)
 {

@@ -18,9 +18,6 @@ TShard ParseShard(std::string_view text);
 // A whole number from 1 to `max`; throws std::invalid_argument with the reason.
 std::int64_t ParsePositive(std::string_view text, std::int64_t max);
 
-// The line that the run writes for point `point` of the grid, calculated with `coil`.
-std::string LineAtPoint(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t point);
-
 // The expected size in bytes of the results file of the points [first, last): the header, if
 // any, and the lines, whose length is measured on up to `samples` points spread over the range
 // (all of them in a small range, which gives the size exactly).

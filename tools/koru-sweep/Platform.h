@@ -1,6 +1,9 @@
 #pragma once
 // The little that koru-sweep does differently on Windows: COM for the engine, arguments in
-// UTF-8 whatever the code page, and standard output that passes CR LF through unchanged.
+// UTF-8 whatever the code page, and standard output that passes CR LF through unchanged. The
+// workers' count and thread set-up are the core's (sweep/WorkerThreads.h), shared with the window.
+#include "sweep/WorkerThreads.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -59,29 +62,7 @@ inline bool StderrIsTerminal()
     return _isatty(_fileno(stderr)) != 0;
 }
 
-// The processors this process may run on.
-inline int UsableCpus()
-{
-    DWORD_PTR process = 0, system = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
-        int count = 0;
-        for (; process != 0; process &= process - 1)
-            ++count;
-        return count;
-    }
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-// A worker creates and calls its engine in an apartment of its own.
-inline std::shared_ptr<void> EnterWorkerThread()
-{
-    auto apartment = std::make_shared<TComApartment>();
-    if (FAILED(apartment->Result()))
-        throw std::runtime_error("cannot start COM on a worker thread: " + SysErrorMessage(apartment->Result()));
-    return apartment;
-}
 #else
-#include <sched.h>
 #include <unistd.h>
 
 #include "engine/ComTypes.h"
@@ -103,17 +84,4 @@ inline bool StderrIsTerminal()
     return isatty(STDERR_FILENO) == 1;
 }
 
-// The processors this process may run on: a job scheduler's or taskset's limit, not the machine's.
-inline int UsableCpus()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-inline std::shared_ptr<void> EnterWorkerThread()
-{
-    return nullptr;
-}
 #endif
