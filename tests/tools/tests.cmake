@@ -5,3 +5,5 @@ koru_add_test(test_koru_sweep_parallel SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSwe
 add_dependencies(test_koru_sweep_parallel koru-sweep koru_test_engine)
 koru_add_test(test_koru_sweep_design SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSweepDesignTest.cpp LIBS koru_core)
 add_dependencies(test_koru_sweep_design koru-sweep)
+koru_add_test(test_koru_sweep_compare SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSweepCompareTest.cpp LIBS koru_core)
+add_dependencies(test_koru_sweep_compare koru-sweep)

@@ -12,6 +12,7 @@
 const char* const Usage =
     "Usage: koru-sweep [options]\n"
     "       koru-sweep [grid or design options] [--shard-header] --merge -o FILE PART...\n"
+    "       koru-sweep --compare A.csv B.csv [--tol COLUMN=LIMIT]... [-o FILE]\n"
     "Runs a sweep of the coil-rating engine and writes one line of ten results per point.\n"
     "\n"
     "  --vary NAME=START:END:COUNT  sweep a variable; repeat for nested loops, the first given\n"
@@ -30,6 +31,13 @@ const char* const Usage =
     "  --summary FILE               print the minimum, mean and maximum of each column of a\n"
     "                               results file, and Pearson's and Spearman's correlation of\n"
     "                               each varied input with each result; CSV with -o\n"
+    "  --compare A.csv B.csv        pair the lines of two results files by their inputs and show\n"
+    "                               each result's largest and mean difference B - A; files of\n"
+    "                               different grids are compared on the points they share. With\n"
+    "                               -o, a CSV of the differences at every shared point.\n"
+    "  --tol COLUMN=LIMIT           with --compare: how far a result may move, in its unit\n"
+    "                               (DBo=0.1) or as a percentage of A's value (Qt=0.5%); a column\n"
+    "                               without one must match exactly. Repeat for more columns.\n"
     "  --model NAME                 select the engine's coil model\n"
     "  --engine LIBRARY             use the engine served by this shared library\n"
 #ifdef KORU_WITH_SETTINGS
@@ -70,13 +78,15 @@ const char* const Usage =
     "Ctrl-C or SIGTERM ends the run after the point in hand, with every line done written;\n"
     "--resume goes on from there.\n"
     "Exit status: 0 done, 1 the engine reported a calculation error, 2 bad arguments, a bad\n"
-    "--points or --summary file, or a file that --resume cannot continue, 3 failure, 130 or 143\n"
-    "stopped by SIGINT or SIGTERM.\n"
+    "--points, --summary or --compare file, or a file that --resume cannot continue, 3 failure,\n"
+    "130 or 143 stopped by SIGINT or SIGTERM. --compare: 0 every shared point within the\n"
+    "tolerances, 1 some outside.\n"
     "\n"
     "Examples:\n"
     "  koru-sweep --vary vf=2:5:4 --vary dbi=25:35:5 -o grid.csv\n"
     "  koru-sweep --design lhs --samples 200 --seed 7 --vary vf=1.5:4.5 --vary te=3:9 -o lhs.csv\n"
     "  koru-sweep --summary lhs.csv\n"
+    "  koru-sweep --compare grid.csv grid-new.csv --tol Qt=0.5% --tol DBo=0.1 -o diff.csv\n"
     "  printf 'vf,dbi\\n2.5,27\\n3.5,30\\n' > points.csv; koru-sweep --points points.csv -o list.csv\n";
 
 namespace {
@@ -139,6 +149,8 @@ enum : int {
     optSeed,
     optPoints,
     optSummary,
+    optCompare,
+    optTol,
 };
 
 const option LongOptions[] = {
@@ -165,6 +177,8 @@ const option LongOptions[] = {
     {"seed", required_argument, nullptr, optSeed},
     {"points", required_argument, nullptr, optPoints},
     {"summary", required_argument, nullptr, optSummary},
+    {"compare", required_argument, nullptr, optCompare},
+    {"tol", required_argument, nullptr, optTol},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -213,6 +227,9 @@ TOptions ParseArguments(int argc, char** argv)
     opterr = 0;
     // A --vary is a grid's START:END:COUNT or a design's START:END, which only all the options tell.
     std::vector<std::string> varies;
+    // --compare takes two files: the first is its value, the second the next operand.
+    std::optional<std::string> compare;
+    bool tolGiven = false;
     for (;;) {
         const int code = getopt_long(argc, argv, ":ho:j:", LongOptions, nullptr);
         if (code == -1)
@@ -299,6 +316,21 @@ TOptions ParseArguments(int argc, char** argv)
         case optSummary:
             options.Summary = value;
             break;
+        case optCompare:
+            compare = value;
+            break;
+        case optTol:
+            try {
+                const auto [column, tolerance] = ParseCompareTolerance(value);
+                if (options.Tolerances[static_cast<std::size_t>(column)])
+                    throw std::invalid_argument(std::string(ResultsColumns[static_cast<std::size_t>(column)].Name) +
+                                                " given twice");
+                options.Tolerances[static_cast<std::size_t>(column)] = tolerance;
+                tolGiven = true;
+            } catch (const std::invalid_argument& e) {
+                throw TUsageError(std::string("--tol ") + e.what());
+            }
+            break;
         case ':':
             throw TUsageError(OptionName(optopt) + " needs a value");
         default: {
@@ -314,6 +346,16 @@ TOptions ParseArguments(int argc, char** argv)
     }
     for (int i = optind; i < argc; ++i)
         options.Operands.emplace_back(argv[i]);
+    if (compare) {
+        if (options.Operands.empty())
+            throw TUsageError("--compare needs two results files: --compare A.csv B.csv");
+        options.Compare = std::array<std::string, 2>{*compare, options.Operands.front()};
+        options.Operands.erase(options.Operands.begin());
+        if (!varies.empty() || options.Design.Any() || options.Summary || options.Resume || options.Merge)
+            throw TUsageError("--compare reads two results files; it goes without --vary, --design, --points, "
+                              "--summary, --merge and --resume");
+    } else if (tolGiven)
+        throw TUsageError("--tol goes with --compare");
     for (const std::string& vary : varies) {
         if (!options.Design.Any()) {
             options.Vary.push_back(ParseVary(vary));

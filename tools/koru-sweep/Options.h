@@ -3,6 +3,9 @@
 // forms (-j2, --jobs=2, --model=NAME, -oFILE, unambiguous prefixes) all work.
 #include "Design.h"
 #include "Plan.h"
+#include "results/ResultsCompare.h"
+
+#include <array>
 
 #include <cstdint>
 #include <optional>
@@ -40,6 +43,8 @@ struct TOptions {
     TDesignRequest Design;
     std::vector<TDesignRange> Ranges;
     std::optional<std::string> Summary; // --summary FILE
+    std::optional<std::array<std::string, 2>> Compare; // --compare A B
+    std::array<std::optional<TCompareTolerance>, ResultsColumnCount> Tolerances; // --tol, by column
     // What to do instead of a sweep.
     bool Help = false;
     bool Version = false;

@@ -14,6 +14,7 @@
 #include "sweep/WorkerCount.h"
 #include "units/UnitsListing.h"
 
+#include "Compare.h"
 #include "Options.h"
 #include "Merge.h"
 #include "Plan.h"
@@ -380,6 +381,8 @@ int main(int argc, char** argv)
             throw TUsageError("unknown argument \"" + options.Operands.front() + "\"");
         if (options.Summary)
             return RunSummary(options);
+        if (options.Compare)
+            return RunCompare(options);
         std::signal(SIGINT, OnStopSignal);
         std::signal(SIGTERM, OnStopSignal);
         return Run(options);
