@@ -20,11 +20,12 @@ install_missing() {
 }
 
 build_dir=${KORU_BUILD_DIR:-build}
+# Arguments: more cmake options, each one word however many spaces it holds.
 configure_and_build() {
   werror=OFF
   [ "${CI:-}" = "true" ] && werror=ON
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${KORU_BUILD_TYPE:-RelWithDebInfo} \
-    -DKORU_WERROR=$werror ${KORU_CMAKE_ARGS:-}
+    -DKORU_WERROR=$werror ${KORU_CMAKE_ARGS:-} "$@"
   cmake --build "$build_dir"
 }
 
@@ -46,8 +47,14 @@ case "${1:-}" in
     ;;
   package)
     install_missing $PACKAGE_TOOLS
-    # Below /usr, GNUInstallDirs picks Debian's multiarch library folder.
-    KORU_CMAKE_ARGS="-DCMAKE_INSTALL_PREFIX=/usr ${KORU_CMAKE_ARGS:-}" configure_and_build
+    # Below /usr, GNUInstallDirs picks Debian's multiarch library folder. Debian's hardening
+    # flags, every feature (fortified functions, stack protector, read-only relocations bound at
+    # start-up), as a Debian package build gets them; they stay in the build folder's cache.
+    flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+    ldflags=$(flags LDFLAGS)
+    KORU_CMAKE_ARGS="-DCMAKE_INSTALL_PREFIX=/usr ${KORU_CMAKE_ARGS:-}" configure_and_build \
+      "-DCMAKE_C_FLAGS=$(flags CPPFLAGS) $(flags CFLAGS)" "-DCMAKE_CXX_FLAGS=$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+      "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags" "-DCMAKE_MODULE_LINKER_FLAGS=$ldflags"
     umask 022
     (cd "$build_dir" && cpack -G DEB)
     ls "$build_dir"/koru-control_*.deb

@@ -57,7 +57,12 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "velocity, entering dry bulb, entering wet bulb and suction temperature, and"
   "writes one line of ten results per grid point. It views, edits and plots the"
   "results. The package holds the program, the command-line sweep koru-sweep and"
-  "the simulated direct-expansion coil engine as a shared library.")
+  "the simulated direct-expansion coil engine as a shared library."
+  "It is free software under the GNU GPL, version 3 or later.")
+# A Debian control file has no licence field: the licence is stated in the description above and,
+# machine-readable, in /usr/share/doc/koru-control/copyright; generators that show a licence take
+# the text from LICENSE.
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_LIST_DIR}/../LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

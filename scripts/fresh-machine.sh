@@ -1,6 +1,7 @@
 #!/bin/sh
 # A newcomer's machine: proves the README's two commands on a fresh Debian 12 root, builds the
-# package there, and installs it into a second fresh root that has no -dev package.
+# package there, and installs it into a second fresh root that has no -dev package, where it also
+# runs the README's Slurm job array on a single-node Slurm (scripts/slurm-cluster.sh proof).
 #
 #   scripts/fresh-machine.sh
 #
@@ -17,6 +18,8 @@ cd "$(dirname "$0")/.."
 src=$(pwd)
 
 scripts/install-missing.sh mmdebstrap lintian git
+# The README's copies of the example files the stages below run.
+scripts/readme-examples.sh
 
 cache=${KORU_FRESH_CACHE:-/var/cache/koru-fresh}
 max_age=${KORU_FRESH_MAX_AGE:-3}
@@ -131,6 +134,8 @@ in_root() {
     r=$1; shift
     mount -t proc proc "$r/proc"
     mount -t sysfs sysfs "$r/sys"
+    # The host cgroup mounts, which slurmd needs to see.
+    if mountpoint -q /sys/fs/cgroup; then mount --rbind /sys/fs/cgroup "$r/sys/fs/cgroup"; fi
     mount --rbind /dev "$r/dev"
     exec chroot "$r" /usr/bin/env -i HOME=/root LANG=C.UTF-8 ${CI:+CI=$CI} \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin /bin/sh -euc "$1"
@@ -169,8 +174,14 @@ else
   step "./build.sh package made $(basename "$deb")"
 fi
 
-lintian --fail-on error "$deb"
-step "lintian found no error"
+# No error, and none of the hardening tags: the package is built with Debian's hardening flags.
+lintian --fail-on error "$deb" >"$work/lintian.txt" || { cat "$work/lintian.txt"; exit 1; }
+cat "$work/lintian.txt"
+if grep -q ' hardening-' "$work/lintian.txt"; then
+  echo "fresh-machine: lintian finds programs built without Debian's hardening flags" >&2
+  exit 1
+fi
+step "lintian found no error and no hardening tag"
 
 [ -n "${KORU_FRESH_DEB:-}" ] || [ "${KORU_FRESH_KEEP:-}" = 1 ] || rm -rf --one-file-system "$r1"
 
@@ -278,5 +289,17 @@ step "koru-sweep from PATH wrote its results"
 
 in_root "$r2" 'xvfb-run -a -s "-screen 0 1280x1024x24" sh /tmp/koru/window.sh'
 step "KoruControl showed its main window and closed cleanly"
+
+# The README's Slurm job array on a single-node Slurm in this root, with the installed koru-sweep
+# on PATH as on a cluster's nodes; the script stops its daemons also on failure or timeout.
+mkdir -p "$r2/tmp/koru/slurm"
+# A bare root has no /etc/hosts; Slurm's daemons bind to the address of the machine's name, which
+# the root shares: the loopback, as on an installed Debian system.
+grep -q "[[:space:]]$(hostname)\([[:space:]]\|\$\)" "$r2/etc/hosts" 2>/dev/null ||
+  echo "127.0.0.1 localhost $(hostname)" >>"$r2/etc/hosts"
+cp scripts/slurm-cluster.sh "$r2/tmp/koru/"
+cp examples/slurm/sweep.sh examples/slurm/merge.sh "$r2/tmp/koru/slurm/"
+in_root "$r2" 'timeout 600 sh /tmp/koru/slurm-cluster.sh proof /tmp/koru/slurm'
+step "the README's Slurm job array ran, a task requeued, and merged into the serial file"
 
 echo "fresh-machine: passed in $(($(date +%s) - stage_start)) s"

@@ -107,7 +107,6 @@ void TPlotChartView::Clear(const QString& title)
     FSeriesRows.clear();
     FLegendEntries.clear();
     FMore = nullptr;
-    FRows = nullptr;
     chart()->setTitle(TitleHtml(title));
 }
 
@@ -117,10 +116,9 @@ void TPlotChartView::ResetZoom()
 }
 
 void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, const std::vector<TResultsRow>& rows,
-                              const QString& title)
+                              const QString& title, const std::optional<TSecond>& second)
 {
     Clear(title);
-    FRows = &rows;
     FChoice = choice;
 
     auto* xAxis = new QValueAxis;
@@ -130,65 +128,90 @@ void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, 
     for (const TPlotCurve& curve : data.Curves)
         if (std::find(yColumns.begin(), yColumns.end(), curve.YColumn) == yColumns.end())
             yColumns.push_back(curve.YColumn);
+    if (second)
+        for (const TPlotCurve& curve : second->Data->Curves)
+            if (std::find(yColumns.begin(), yColumns.end(), curve.YColumn) == yColumns.end())
+                yColumns.push_back(curve.YColumn);
     yAxis->setTitleText(AxisTitle(yColumns));
     chart()->addAxis(xAxis, Qt::AlignBottom);
     chart()->addAxis(yAxis, Qt::AlignLeft);
 
     // Curves come grouped by Y column, each group in the series column's order.
-    std::vector<std::size_t> perY(yColumns.size()), seenY(yColumns.size());
     const auto yIndexOf = [&yColumns](int column) {
         return std::size_t(std::find(yColumns.begin(), yColumns.end(), column) - yColumns.begin());
     };
-    for (const TPlotCurve& curve : data.Curves)
-        ++perY[yIndexOf(curve.YColumn)];
     double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-    for (const TPlotCurve& curve : data.Curves) {
-        const std::size_t yIndex = yIndexOf(curve.YColumn);
-        const QColor colour = CurveColour(seenY[yIndex]++, perY[yIndex]);
-        const QString name = CurveName(curve, choice.Series == choice.X ? -1 : choice.Series, yColumns.size() > 1);
-        bool first = true;
-        for (const TPlotPiece& piece : curve.Pieces) {
-            QList<QPointF> points;
-            points.reserve(qsizetype(piece.X.size()));
-            for (std::size_t k = 0; k < piece.X.size(); ++k) {
-                points.append(QPointF(piece.X[k], piece.Y[k]));
-                minX = std::min(minX, piece.X[k]);
-                maxX = std::max(maxX, piece.X[k]);
-                minY = std::min(minY, piece.Y[k]);
-                maxY = std::max(maxY, piece.Y[k]);
+    // The first file's colours, by Y column and series value, for the second file's curves.
+    std::vector<std::pair<const TPlotCurve*, QColor>> firstColours;
+    const auto addCurves = [&](const TPlotData& curves, const std::vector<TResultsRow>& rows, bool dashed,
+                               const QString& suffix) {
+        std::vector<std::size_t> ownPerY(yColumns.size()), ownSeen(yColumns.size());
+        for (const TPlotCurve& curve : curves.Curves)
+            ++ownPerY[yIndexOf(curve.YColumn)];
+        for (const TPlotCurve& curve : curves.Curves) {
+            const std::size_t yIndex = yIndexOf(curve.YColumn);
+            QColor colour = CurveColour(ownSeen[yIndex]++, ownPerY[yIndex]);
+            if (dashed) {
+                for (const auto& [first, firstColour] : firstColours)
+                    if (first->YColumn == curve.YColumn && first->Key == curve.Key)
+                        colour = firstColour;
+            } else
+                firstColours.emplace_back(&curve, colour);
+            const QString name =
+                CurveName(curve, choice.Series == choice.X ? -1 : choice.Series, yColumns.size() > 1) + suffix;
+            bool first = true;
+            for (const TPlotPiece& piece : curve.Pieces) {
+                QList<QPointF> points;
+                points.reserve(qsizetype(piece.X.size()));
+                for (std::size_t k = 0; k < piece.X.size(); ++k) {
+                    points.append(QPointF(piece.X[k], piece.Y[k]));
+                    minX = std::min(minX, piece.X[k]);
+                    maxX = std::max(maxX, piece.X[k]);
+                    minY = std::min(minY, piece.Y[k]);
+                    maxY = std::max(maxY, piece.Y[k]);
+                }
+                QXYSeries* series;
+                if (curves.Scatter) {
+                    auto* scatter = new QScatterSeries;
+                    scatter->setMarkerShape(YShapes[yIndex % std::size(YShapes)]);
+                    scatter->setMarkerSize(dashed ? 8 : 6);
+                    scatter->setColor(dashed ? QColor(Qt::transparent) : colour);
+                    scatter->setBorderColor(dashed ? colour : colour.darker(130));
+                    series = scatter;
+                } else {
+                    series = new QLineSeries;
+                    // The first file's Y columns take the styles from solid on; the second's
+                    // are all dashed, and where the first also has a dashed column, finer.
+                    QPen pen(colour, 2, YStyles[yIndex % std::size(YStyles)]);
+                    if (dashed) {
+                        pen.setStyle(Qt::CustomDashLine);
+                        pen.setDashPattern(yIndex == 0 ? QList<qreal>{5, 3} : QList<qreal>{2, 2});
+                    }
+                    series->setPen(pen);
+                    // Markers show where the sweep's points are, while they are few enough to see.
+                    series->setPointsVisible(piece.X.size() <= 60);
+                }
+                series->setName(name);
+                series->replace(points);
+                chart()->addSeries(series);
+                series->attachAxis(xAxis);
+                series->attachAxis(yAxis);
+                // The lines of one curve share one legend entry.
+                if (!first)
+                    for (QLegendMarker* marker : chart()->legend()->markers(series))
+                        marker->setVisible(false);
+                else
+                    FLegendEntries.push_back({series, colour});
+                first = false;
+                FSeriesRows[series] = {&rows, piece.Rows};
+                connect(series, &QXYSeries::hovered, this,
+                        [this, series](const QPointF& point, bool state) { Hovered(series, point, state); });
             }
-            QXYSeries* series;
-            if (data.Scatter) {
-                auto* scatter = new QScatterSeries;
-                scatter->setMarkerShape(YShapes[yIndex % std::size(YShapes)]);
-                scatter->setMarkerSize(6);
-                scatter->setColor(colour);
-                scatter->setBorderColor(colour.darker(130));
-                series = scatter;
-            } else {
-                series = new QLineSeries;
-                QPen pen(colour, 2, YStyles[yIndex % std::size(YStyles)]);
-                series->setPen(pen);
-                // Markers show where the sweep's points are, while they are few enough to see.
-                series->setPointsVisible(piece.X.size() <= 60);
-            }
-            series->setName(name);
-            series->replace(points);
-            chart()->addSeries(series);
-            series->attachAxis(xAxis);
-            series->attachAxis(yAxis);
-            // The lines of one curve share one legend entry.
-            if (!first)
-                for (QLegendMarker* marker : chart()->legend()->markers(series))
-                    marker->setVisible(false);
-            else
-                FLegendEntries.push_back({series, colour});
-            first = false;
-            FSeriesRows[series] = piece.Rows;
-            connect(series, &QXYSeries::hovered, this,
-                    [this, series](const QPointF& point, bool state) { Hovered(series, point, state); });
         }
-    }
+    };
+    addCurves(data, rows, false, {});
+    if (second)
+        addCurves(*second->Data, *second->Rows, true, second->Suffix);
     if (minX <= maxX) {
         // A single value still needs an axis with some length.
         const auto pad = [](double& lo, double& hi) {
@@ -205,7 +228,7 @@ void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, 
         xAxis->applyNiceNumbers();
         yAxis->applyNiceNumbers();
     }
-    chart()->legend()->setVisible(data.Curves.size() > 1 || choice.Series >= 0);
+    chart()->legend()->setVisible(data.Curves.size() > 1 || choice.Series >= 0 || second);
     FitLegend();
 }
 
@@ -275,7 +298,7 @@ void TPlotChartView::FitLegend()
 QString TPlotChartView::ToolTipAt(QXYSeries* series, const QPointF& value) const
 {
     const auto found = FSeriesRows.find(series);
-    if (!FRows || found == FSeriesRows.end() || series->count() == 0)
+    if (found == FSeriesRows.end() || series->count() == 0)
         return {};
     // The nearest point on screen, since the axes' scales can differ by orders of magnitude.
     const QPointF at = chart()->mapToPosition(value, series);
@@ -290,10 +313,11 @@ QString TPlotChartView::ToolTipAt(QXYSeries* series, const QPointF& value) const
             best = i;
         }
     }
-    const std::vector<std::size_t>& rowsOfSeries = found->second;
-    if (std::size_t(best) >= rowsOfSeries.size() || rowsOfSeries[std::size_t(best)] >= FRows->size())
+    const std::vector<std::size_t>& rowsOfSeries = found->second.Indices;
+    const std::vector<TResultsRow>& allRows = *found->second.Rows;
+    if (std::size_t(best) >= rowsOfSeries.size() || rowsOfSeries[std::size_t(best)] >= allRows.size())
         return {};
-    const TResultsRow& row = (*FRows)[rowsOfSeries[std::size_t(best)]];
+    const TResultsRow& row = allRows[rowsOfSeries[std::size_t(best)]];
     QStringList lines;
     for (int c = 0; c < ResultsColumnCount; ++c) {
         const bool chosen = c == FChoice.X || c == FChoice.Series ||

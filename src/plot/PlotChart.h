@@ -6,6 +6,7 @@
 
 #include <QChartView>
 
+#include <optional>
 #include <unordered_map>
 
 class QLineSeries;
@@ -25,8 +26,15 @@ public:
 
     // Replaces what the chart shows. The rows stay the caller's and must outlive the chart's
     // content: the tool tips read them.
+    // `second`, when given, is a second file's curves under the same choice: drawn dashed (its
+    // points hollow), each in the colour of the first file's curve of the same Y and series value.
+    struct TSecond {
+        const TPlotData* Data;
+        const std::vector<TResultsRow>* Rows;
+        QString Suffix; // added to its legend names
+    };
     void ShowData(const TPlotData& data, const TPlotChoice& choice, const std::vector<TResultsRow>& rows,
-                  const QString& title);
+                  const QString& title, const std::optional<TSecond>& second = std::nullopt);
     void Clear(const QString& title);
     void ResetZoom();
 
@@ -53,7 +61,10 @@ private:
     QLineSeries* FMore = nullptr;
     bool FFitPending = false;
 
-    const std::vector<TResultsRow>* FRows = nullptr;
-    std::unordered_map<const QXYSeries*, std::vector<std::size_t>> FSeriesRows;
+    struct TSeriesRows {
+        const std::vector<TResultsRow>* Rows;
+        std::vector<std::size_t> Indices;
+    };
+    std::unordered_map<const QXYSeries*, TSeriesRows> FSeriesRows;
     TPlotChoice FChoice;
 };

@@ -1,5 +1,7 @@
 #include "plot/PlotData.h"
 
+#include "results/ResultsCompare.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,15 +74,16 @@ bool IsGridWalk(const std::vector<TResultsRow>& rows, const std::vector<int>& ne
 
 } // namespace
 
-TResultsInputs SummarizeInputs(const std::vector<TResultsRow>& rows)
+TResultsInputs SummarizeInputs(const std::vector<TResultsRow>& rows, bool differences)
 {
     TResultsInputs inputs;
+    inputs.Differences = differences;
     if (rows.empty())
         return inputs;
 
     std::int64_t good = 0;
     for (const TResultsRow& row : rows) {
-        if (IsFailedPoint(row)) {
+        if (!differences && IsFailedPoint(row)) {
             ++inputs.Failed;
             continue;
         }
@@ -280,7 +283,8 @@ TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInpu
                 return false;
         return true;
     };
-    const auto shown = [&atHeld](const TResultsRow& row) { return !IsFailedPoint(row) && atHeld(row); };
+    const auto failedPoint = [&inputs](const TResultsRow& row) { return !inputs.Differences && IsFailedPoint(row); };
+    const auto shown = [&](const TResultsRow& row) { return !failedPoint(row) && atHeld(row); };
 
     std::vector<double> keys;
     if (series >= 0) {
@@ -322,7 +326,7 @@ TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInpu
     std::vector<int> direction(keyCount, 0);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const TResultsRow& row = rows[r];
-        const bool failed = IsFailedPoint(row);
+        const bool failed = failedPoint(row);
         if (!atHeld(row))
             continue;
         if (!failed)
@@ -402,4 +406,21 @@ TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInpu
     }
     data.Decimated = drawn < points;
     return data;
+}
+
+std::vector<TResultsRow> DifferenceRows(const std::vector<TResultsRow>& a, const std::vector<TResultsRow>& b)
+{
+    // Tolerances play no part here; the pairing and the differences are koru-sweep --compare's.
+    const TResultsComparison comparison = CompareResults(a, b, {});
+    std::vector<TResultsRow> rows;
+    rows.reserve(comparison.Points.size());
+    for (const TComparedPoint& point : comparison.Points) {
+        if (point.Status != TComparedStatus::Within && point.Status != TComparedStatus::Outside)
+            continue;
+        TResultsRow row = point.Difference;
+        for (std::size_t i = 0; i < ResultsInputColumns.size(); ++i)
+            row[static_cast<std::size_t>(ResultsInputColumns[i])] = point.Inputs[i];
+        rows.push_back(row);
+    }
+    return rows;
 }

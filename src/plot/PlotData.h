@@ -26,13 +26,20 @@ struct TResultsInputs {
     // The rows walk nested loops over the varying inputs, or a stretch of such a walk (a
     // stopped run, a shard). False for a sampling design or a list of points: no curves then.
     bool Grid = true;
+    // The rows are differences B - A between two files: zeros there are values, and no point
+    // failed (failed points are kept out when the differences are taken).
+    bool Differences = false;
 
     bool Varies(int column) const { return column >= 0 && column < ResultsColumnCount && Changes[column] > 0; }
     // The input columns that vary, innermost first.
     std::vector<int> Nesting() const;
 };
 
-TResultsInputs SummarizeInputs(const std::vector<TResultsRow>& rows);
+TResultsInputs SummarizeInputs(const std::vector<TResultsRow>& rows, bool differences = false);
+
+// The rows of B - A for the points of `a` and `b` with the same inputs that the engine rated in
+// both, in a's order: the inputs, and each result's difference.
+std::vector<TResultsRow> DifferenceRows(const std::vector<TResultsRow>& a, const std::vector<TResultsRow>& b);
 
 struct TPlotChoice {
     int X = rcVfi;

@@ -2,9 +2,11 @@
 
 #include "plot/PlotChart.h"
 #include "plot/PlotExport.h"
+#include "results/ResultsCompare.h"
 #include "support/FormPlacement.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -90,6 +92,12 @@ void TPlotForm::CreateControls()
     ResetZoomAction->setToolTip(tr("Show the whole chart again (drag a rectangle to zoom in, right-click to zoom out)"));
     DefaultsAction = tools->addAction(tr("Default Curves"), this, &TPlotForm::RestoreDefaults);
     DefaultsAction->setToolTip(tr("The innermost swept variable along X, Qt up, a curve per value of the next outer one"));
+    tools->addSeparator();
+    AddFileAction = tools->addAction(tr("Add Second File..."), this, &TPlotForm::AddSecondFileWithDialog);
+    AddFileAction->setShortcut(QKeySequence::Open);
+    AddFileAction->setToolTip(tr("Draw a second results file over this one, dashed, to compare two runs"));
+    RemoveFileAction = tools->addAction(tr("Remove Second File"), this, &TPlotForm::RemoveSecondFile);
+    RemoveFileAction->setEnabled(false);
 
     auto* splitter = new QSplitter(this);
     auto* side = new QWidget(splitter);
@@ -127,6 +135,12 @@ void TPlotForm::CreateControls()
         connect(HoldCombos[c], &QComboBox::activated, this, &TPlotForm::ControlsChanged);
     }
     sideLayout->addWidget(holdBox);
+    DifferenceCheck = new QCheckBox(tr("&Difference (B \u2212 A)"), side);
+    DifferenceCheck->setObjectName(QStringLiteral("DifferenceCheck"));
+    DifferenceCheck->setToolTip(tr("Plot the second file's values less the first's, at the points the two share"));
+    DifferenceCheck->setEnabled(false);
+    connect(DifferenceCheck, &QCheckBox::toggled, this, [this] { Redraw(); });
+    sideLayout->addWidget(DifferenceCheck);
     sideLayout->addStretch(1);
 
     FChartView = new TPlotChartView(splitter);
@@ -230,18 +244,78 @@ bool TPlotForm::LoadFile(const QString& fileName, const std::array<int, 4>& orde
             ok = false;
         }
         FInputs = SummarizeInputs(FRows);
-        QString title = tr("Plot Results - %1").arg(QFileInfo(fileName).fileName());
-        if (const QString constants = ConstantsText(); !constants.isEmpty())
-            title += QStringLiteral(" (%1)").arg(constants);
-        setWindowTitle(title);
         if (FUserChose)
             FitPlotChoice(FChoice, FInputs);
         else
             FChoice = DefaultPlotChoice(orders, FInputs);
-        FillControls();
-        Redraw();
+        // A second file stays, to be compared with the new first one.
+        SecondFileChanged();
     }
     return ok;
+}
+
+bool TPlotForm::AddSecondFile(const QString& fileName)
+{
+    const TWaitCursor wait;
+    try {
+        TResultsTable table = LoadResultsTable(QFile::encodeName(fileName).toStdString());
+        if (table.Rows.empty())
+            throw std::runtime_error(tr("%1 holds no results lines").arg(QDir::toNativeSeparators(fileName)).toStdString());
+        FSecondRows = std::move(table.Rows);
+    } catch (const std::exception& e) {
+        FLastError = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    FSecondFileName = fileName;
+    FLastError.clear();
+    SecondFileChanged();
+    return true;
+}
+
+void TPlotForm::RemoveSecondFile()
+{
+    FSecondFileName.clear();
+    FSecondRows.clear();
+    FSecondRows.shrink_to_fit();
+    DifferenceCheck->setChecked(false);
+    SecondFileChanged();
+}
+
+bool TPlotForm::ShowsDifference() const
+{
+    return !FSecondFileName.isEmpty() && DifferenceCheck->isChecked();
+}
+
+void TPlotForm::SecondFileChanged()
+{
+    const bool second = !FSecondFileName.isEmpty();
+    FSecondInputs = SummarizeInputs(FSecondRows);
+    FDifferenceRows = second ? DifferenceRows(FRows, FSecondRows) : std::vector<TResultsRow>{};
+    FDifferenceInputs = SummarizeInputs(FDifferenceRows, true);
+    FSharedPoints = second ? CompareResults(FRows, FSecondRows, {}).Shared : 0;
+    RemoveFileAction->setEnabled(second);
+    DifferenceCheck->setEnabled(second);
+
+    QString title = tr("Plot Results - %1").arg(QFileInfo(FFileName).fileName());
+    if (second)
+        title = tr("Plot Results - %1 and %2").arg(QFileInfo(FFileName).fileName(), QFileInfo(FSecondFileName).fileName());
+    if (const QString constants = ConstantsText(); !constants.isEmpty())
+        title += QStringLiteral(" (%1)").arg(constants);
+    setWindowTitle(title);
+    FillControls();
+    Redraw();
+}
+
+void TPlotForm::AddSecondFileWithDialog()
+{
+    const QString name = QFileDialog::getOpenFileName(this, tr("Add Second Results File"), QFileInfo(FFileName).path(),
+                                                      tr("Results files (*.csv);;All files (*)"));
+    if (name.isEmpty())
+        return;
+    if (!AddSecondFile(name))
+        QMessageBox::warning(this, windowTitle(), FLastError);
+    else
+        statusBar()->showMessage(tr("Dashed: %1").arg(QDir::toNativeSeparators(name)), 5000);
 }
 
 QString TPlotForm::ChartTitle() const
@@ -252,6 +326,8 @@ QString TPlotForm::ChartTitle() const
     for (int y : FChoice.Y)
         ys << ColumnName(y);
     QString title = tr("%1 against %2").arg(ys.join(QStringLiteral(", ")), ColumnName(FChoice.X));
+    if (ShowsDifference())
+        title = tr("%1 difference (B \u2212 A) against %2").arg(ys.join(QStringLiteral(", ")), ColumnName(FChoice.X));
     if (FChoice.Series >= 0 && FChoice.Series != FChoice.X)
         title += tr(" for each %1").arg(ColumnName(FChoice.Series));
     QStringList held;
@@ -277,12 +353,21 @@ QString TPlotForm::ConstantsText() const
 
 void TPlotForm::Redraw()
 {
+    FSecondData = {};
     if (FRows.empty() || FChoice.Y.empty()) {
         FData = {};
         FChartView->Clear(ChartTitle());
+    } else if (ShowsDifference()) {
+        FData = BuildPlotData(FDifferenceRows, FDifferenceInputs, FChoice);
+        FChartView->ShowData(FData, FChoice, FDifferenceRows, ChartTitle());
     } else {
         FData = BuildPlotData(FRows, FInputs, FChoice);
-        FChartView->ShowData(FData, FChoice, FRows, ChartTitle());
+        std::optional<TPlotChartView::TSecond> second;
+        if (!FSecondFileName.isEmpty()) {
+            FSecondData = BuildPlotData(FSecondRows, FSecondInputs, FChoice);
+            second = TPlotChartView::TSecond{&FSecondData, &FSecondRows, tr(" (B)")};
+        }
+        FChartView->ShowData(FData, FChoice, FRows, ChartTitle(), second);
     }
     FStatusText->setText(StatusText());
     const bool drawn = !FData.Curves.empty();
@@ -311,7 +396,8 @@ QString TPlotForm::StatusText() const
     if (FStats.Rows > 0 && FChoice.Y.empty())
         parts << tr("choose a column for the Y axis");
     if (!FData.Curves.empty()) {
-        if (FData.Rows != std::size_t(points))
+        // The difference is drawn from the points rated in both files, not from the first's.
+        if (FData.Rows != (ShowsDifference() ? FDifferenceRows.size() : std::size_t(points)))
             parts << tr("%1 at the held values").arg(FData.Rows);
         if (FData.SeriesThinned) {
             std::size_t curves = 0;
@@ -325,6 +411,18 @@ QString TPlotForm::StatusText() const
             parts << tr("too many separate lines: points only");
         else if (FData.Decimated)
             parts << tr("thinned for drawing");
+    }
+    if (!FSecondFileName.isEmpty()) {
+        const std::int64_t onlyA = std::int64_t(FRows.size()) - FSharedPoints;
+        const std::int64_t onlyB = std::int64_t(FSecondRows.size()) - FSharedPoints;
+        QString second = tr("B %1: %2, %3 shared with A")
+                             .arg(QFileInfo(FSecondFileName).fileName(), Count(std::int64_t(FSecondRows.size()), tr("point"), tr("points")))
+                             .arg(FSharedPoints);
+        if (onlyA > 0 || onlyB > 0)
+            second += tr(" (%1 only in A, %2 only in B)").arg(onlyA).arg(onlyB);
+        parts << second;
+        if (ShowsDifference())
+            parts << tr("differences at %1 rated in both").arg(Count(std::int64_t(FDifferenceRows.size()), tr("point"), tr("points")));
     }
     return parts.join(QStringLiteral("; "));
 }

@@ -8,6 +8,7 @@
 #include <array>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -31,6 +32,15 @@ public:
     void SetChoice(const TPlotChoice& choice);
     // Back to the default family of curves for the file shown.
     void RestoreDefaults();
+
+    // A second results file, B, drawn over the first for comparison; false when it cannot be
+    // read (LastError says why), and the window stays as it was.
+    bool AddSecondFile(const QString& fileName);
+    void RemoveSecondFile();
+    QString SecondFileName() const { return FSecondFileName; }
+    // B's curves; with the difference on, Data() holds B - A over the points the two share.
+    const TPlotData& SecondData() const { return FSecondData; }
+    bool ShowsDifference() const;
 
     const TPlotData& Data() const { return FData; }
     const TResultsReadStats& ReadStats() const { return FStats; }
@@ -56,6 +66,9 @@ public:
     QAction* CopyAction;
     QAction* ResetZoomAction;
     QAction* DefaultsAction;
+    QAction* AddFileAction;
+    QAction* RemoveFileAction;
+    QCheckBox* DifferenceCheck;
 
     // Shrinks the window to the screen's available area and moves it onto it.
     void FitToScreen();
@@ -71,6 +84,8 @@ private:
     void ControlsChanged();
     void Redraw();
     void ExportWithDialog(const QString& filter, const QString& suffix);
+    void AddSecondFileWithDialog();
+    void SecondFileChanged();
 
     QString FFileName;
     QString FLastError;
@@ -82,6 +97,13 @@ private:
     std::array<int, 4> FOrders{};
     bool FUserChose = false; // until then the defaults follow each sweep
     bool FFitPending = false;
+    QString FSecondFileName;
+    std::vector<TResultsRow> FSecondRows;
+    TResultsInputs FSecondInputs;
+    TPlotData FSecondData;
+    std::vector<TResultsRow> FDifferenceRows; // B - A at the points rated in both
+    TResultsInputs FDifferenceInputs;
+    std::int64_t FSharedPoints = 0; // points of A and B with the same inputs
     QLabel* FStatusText;
     TPlotChartView* FChartView;
 };

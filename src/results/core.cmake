@@ -1,2 +1,4 @@
 list(APPEND KORU_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ResultsSummary.cpp)
+list(APPEND KORU_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/ResultsCompare.cpp)

@@ -13,6 +13,7 @@
 #include "sweep/InterruptedRun.h"
 #include "sweep/SweepProgress.h"
 #include "sweep/SweepSetup.h"
+#include "sweep/WorkerCount.h"
 #include "sweep/WorkerThreads.h"
 #include "sweep/ViewIcon.h"
 
@@ -437,7 +438,7 @@ bool TControlForm::AskToContinue(TResultsFile& file, TSweepPlan& plan)
 
 void TControlForm::PlanWorkers(TSweepPlan& plan)
 {
-    const int jobs = FJobs > 0 ? FJobs : UsableCpus();
+    const int jobs = FJobs > 0 ? FJobs : DefaultWorkerCount().Count;
     if (jobs <= 1 || !FCoilMadeHere || !EngineAllowsThreads(KoruEngineClassId()))
         return;
     // Each worker's engine starts as the window's stands: its model, and the inputs that the

@@ -1,6 +1,7 @@
 list(APPEND KORU_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/InterruptedRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LoopVariables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MergeParts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParallelSweep.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResultsFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PointList.cpp
@@ -9,6 +10,7 @@ list(APPEND KORU_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SweepDesign.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepGrid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepRun.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkerCount.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkerThreads.cpp)
 # A seed gives the same points whatever the compiler may fuse: no multiply-adds in the designs.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")

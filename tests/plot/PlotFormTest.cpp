@@ -11,7 +11,9 @@
 #include "TempDir.h"
 
 #include <QAbstractAxis>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -437,3 +439,101 @@ TEST(PlotIcon, IsDrawnAt32Pixels)
 }
 
 } // namespace
+
+namespace {
+
+// A is the two-variable sweep; B the same engine over Vfi 2 to 4 only, with Qt at (Vfi 3, DBi 30)
+// up by 0.5 kW and the point (Vfi 2, DBi 25) failed.
+struct SecondFile {
+    std::vector<TResultsRow> B;
+    SecondFile()
+    {
+        B = FixtureRows({{rcVfi, {2, 3, 4}}, {rcDBi, {25, 27.5, 30, 32.5, 35}}});
+        for (TResultsRow& row : B) {
+            if (row[rcVfi] == 3 && row[rcDBi] == 30)
+                row[rcQt] += 0.5;
+            if (row[rcVfi] == 2 && row[rcDBi] == 25)
+                row[rcMa] = row[rcQt] = row[rcQs] = 0;
+        }
+    }
+};
+
+QList<QXYSeries*> SeriesNamed(TPlotForm& form, const QString& name)
+{
+    QList<QXYSeries*> found;
+    for (QXYSeries* s : DrawnSeries(form))
+        if (s->name() == name)
+            found << s;
+    return found;
+}
+
+} // namespace
+
+TEST_F(PlotFormTest, SecondFileIsDrawnDashedInTheFirstFilesColours)
+{
+    TPlotForm form;
+    ASSERT_TRUE(form.LoadFile(Write("a.csv", FixtureText(FixtureRows(TwoVariables))), {1, 2, 0, 0}));
+    form.show();
+    EXPECT_FALSE(form.RemoveFileAction->isEnabled());
+    EXPECT_FALSE(form.DifferenceCheck->isEnabled());
+
+    // A file that cannot be read leaves the window as it was.
+    EXPECT_FALSE(form.AddSecondFile(Q(FDir / "nowhere.csv")));
+    EXPECT_FALSE(form.LastError().isEmpty());
+    EXPECT_EQ(DrawnSeries(form).size(), 4);
+
+    ASSERT_TRUE(form.AddSecondFile(Write("b.csv", FixtureText(SecondFile().B))));
+    EXPECT_EQ(Legend(form), QStringList({"Vfi = 2.00 m/s: 5", "Vfi = 3.00 m/s: 5", "Vfi = 4.00 m/s: 5", "Vfi = 5.00 m/s: 5",
+                                         "Vfi = 2.00 m/s (B): 4", "Vfi = 3.00 m/s (B): 5", "Vfi = 4.00 m/s (B): 5"}));
+    for (const char* vfi : {"2.00", "3.00", "4.00"}) {
+        const QList<QXYSeries*> a = SeriesNamed(form, QStringLiteral("Vfi = %1 m/s").arg(vfi));
+        const QList<QXYSeries*> b = SeriesNamed(form, QStringLiteral("Vfi = %1 m/s (B)").arg(vfi));
+        ASSERT_EQ(a.size(), 1);
+        ASSERT_EQ(b.size(), 1);
+        EXPECT_EQ(a[0]->pen().style(), Qt::SolidLine) << vfi;
+        EXPECT_EQ(b[0]->pen().style(), Qt::CustomDashLine) << vfi;
+        EXPECT_EQ(b[0]->pen().color(), a[0]->pen().color()) << vfi;
+    }
+    EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Plot Results - a.csv and b.csv"))) << form.windowTitle().toStdString();
+    EXPECT_TRUE(form.StatusText().endsWith(QStringLiteral("B b.csv: 15 points, 15 shared with A (5 only in A, 0 only in B)")))
+        << form.StatusText().toStdString();
+    EXPECT_TRUE(form.RemoveFileAction->isEnabled());
+    EXPECT_TRUE(form.DifferenceCheck->isEnabled());
+
+    form.RemoveFileAction->trigger();
+    EXPECT_EQ(DrawnSeries(form).size(), 4);
+    EXPECT_FALSE(form.DifferenceCheck->isEnabled());
+    EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("Plot Results - a.csv ("))) << form.windowTitle().toStdString();
+}
+
+TEST_F(PlotFormTest, DifferencePlotsBMinusAOverTheSharedPoints)
+{
+    TPlotForm form;
+    ASSERT_TRUE(form.LoadFile(Write("a.csv", FixtureText(FixtureRows(TwoVariables))), {1, 2, 0, 0}));
+    ASSERT_TRUE(form.AddSecondFile(Write("b.csv", FixtureText(SecondFile().B))));
+    form.show();
+    form.DifferenceCheck->setChecked(true);
+    ASSERT_TRUE(form.ShowsDifference());
+
+    // Vfi 5 is only in A, and (2, 25) failed in B: 14 differences, all 0 but one of 0.5 kW.
+    EXPECT_EQ(Legend(form), QStringList({"Vfi = 2.00 m/s: 4", "Vfi = 3.00 m/s: 5", "Vfi = 4.00 m/s: 5"}));
+    int nonZero = 0;
+    for (const TPlotCurve& curve : form.Data().Curves)
+        for (const TPlotPiece& piece : curve.Pieces)
+            for (std::size_t k = 0; k < piece.X.size(); ++k) {
+                const bool changed = *curve.Key == 3 && piece.X[k] == 30;
+                EXPECT_NEAR(piece.Y[k], changed ? 0.5 : 0.0, 1e-9) << "Vfi " << *curve.Key << ", DBi " << piece.X[k];
+                nonZero += changed;
+            }
+    EXPECT_EQ(nonZero, 1);
+    EXPECT_TRUE(form.ChartTitle().startsWith(QString::fromUtf8("Qt difference (B \u2212 A) against DBi for each Vfi")))
+        << form.ChartTitle().toStdString();
+    EXPECT_TRUE(form.StatusText().endsWith(QStringLiteral("differences at 14 points rated in both"))) << form.StatusText().toStdString();
+
+    // Identical files: every difference is a value of 0, none taken for a failed point.
+    ASSERT_TRUE(form.AddSecondFile(Write("same.csv", FixtureText(FixtureRows(TwoVariables)))));
+    EXPECT_EQ(Legend(form), QStringList({"Vfi = 2.00 m/s: 5", "Vfi = 3.00 m/s: 5", "Vfi = 4.00 m/s: 5", "Vfi = 5.00 m/s: 5"}));
+
+    form.DifferenceCheck->setChecked(false);
+    EXPECT_EQ(DrawnSeries(form).size(), 8);
+}

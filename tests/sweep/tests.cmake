@@ -2,7 +2,9 @@ set(_sweep_tests
   ${CMAKE_CURRENT_LIST_DIR}/LoopVariablesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepDesignTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepRunTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SweepGridTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/MergePartsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SweepGridTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WorkerCountTest.cpp)
 if(NOT WIN32)
   # It drives the test engine library, which is built for Linux only, and its workers make no COM
   # apartment; on Windows the parallel run is exercised by koru-sweep.exe's comparison sweep

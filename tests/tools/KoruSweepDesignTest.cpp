@@ -2,6 +2,7 @@
 // bytes of a plain serial run, a point list's lines are those of one-point grids, bad files and
 // options are refused before anything is written, and the summary matches values worked by hand.
 #include "KoruSweepProcess.h"
+#include "ResultsText.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,6 @@
 
 namespace {
 
-testing::AssertionResult Same(const std::string& got, const std::string& want)
-{
-    if (got == want)
-        return testing::AssertionSuccess();
-    const auto diff = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
-    const std::size_t at = static_cast<std::size_t>(diff.first - got.begin());
-    const std::size_t from = at < 40 ? 0 : at - 40;
-    return testing::AssertionFailure() << got.size() << " bytes where " << want.size() << " were expected; they part at byte "
-                                       << at << ": \"" << got.substr(from, 80) << "\" against \"" << want.substr(from, 80) << "\"";
-}
-
 std::vector<std::string> LinesOf(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -38,18 +28,7 @@ std::vector<std::string> LinesOf(const std::string& text)
     return lines;
 }
 
-std::size_t LineCount(const std::string& text)
-{
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
 
-std::string FirstLines(const std::string& text, std::size_t lines)
-{
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < lines; ++i)
-        end = text.find('\n', end) + 1;
-    return text.substr(0, end);
-}
 
 const std::string Ranges = "--vary vf=2:5 --vary dbi=35:25 --vary wbi=16:20 --vary te=4:8";
 

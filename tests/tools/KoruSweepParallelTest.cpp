@@ -1,6 +1,7 @@
 // koru-sweep's --jobs, --shard, --resume, --dry-run and signals, each against the file of a plain
 // serial run of the same grid.
 #include "KoruSweepProcess.h"
+#include "ResultsText.h"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +17,6 @@
 #include <thread>
 
 namespace {
-
-// Equal texts; else where they part, without printing files of thousands of lines.
-testing::AssertionResult Same(const std::string& got, const std::string& want)
-{
-    if (got == want)
-        return testing::AssertionSuccess();
-    const auto diff = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
-    const std::size_t at = static_cast<std::size_t>(diff.first - got.begin());
-    const std::size_t from = at < 40 ? 0 : at - 40;
-    return testing::AssertionFailure() << got.size() << " bytes where " << want.size() << " were expected; they part at byte "
-                                       << at << ": \"" << got.substr(from, 80) << "\" against \"" << want.substr(from, 80) << "\"";
-}
-
-std::size_t LineCount(const std::string& text)
-{
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
-std::string FirstLines(const std::string& text, std::size_t lines)
-{
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < lines; ++i)
-        end = text.find('\n', end) + 1;
-    return text.substr(0, end);
-}
 
 const std::string Grid = "--vary vf=2:5:3 --vary dbi=25:35:5 --vary wbi=16:20:7 --vary te=4:8:6"; // 630 points
 const std::string TestEngine = "--engine '" KORU_LIB_DIR "/libkoru_test_engine.so'";
@@ -326,9 +302,10 @@ TEST_F(KoruSweepParallel, FailedPointNamesTheEnginesReasonAndSurvivesResume)
 // A terminal sees the progress whatever the number of workers.
 TEST_F(KoruSweepParallel, ProgressOnATerminalWithWorkers)
 {
-    const std::string big = "--vary vf=2:5:40 --vary dbi=25:35:30 --vary wbi=16:20:30 --vary te=4:8:5";
-    const std::string command = "script -qec \"" KORU_BIN_DIR "/koru-sweep " + big + " --jobs 2 -o big.csv\" /dev/null";
+    // Long enough, a second or more, that the progress line is due several times over.
+    const std::string big = "--vary vf=2:5:40 --vary dbi=25:35:30 --vary wbi=16:20:30 --vary te=4:8:40";
+    const std::string command = "script -qec \"" KORU_BIN_DIR "/koru-sweep " + big + " --jobs 2 -o /dev/null\" /dev/null";
     const int status = std::system(("cd '" + Dir.Path().string() + "' && " + command + " >tty.txt 2>&1").c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(Dir / "tty.txt");
-    EXPECT_NE(Slurp(Dir / "tty.txt").find(" / 180000 points"), std::string::npos) << Slurp(Dir / "tty.txt");
+    EXPECT_NE(Slurp(Dir / "tty.txt").find(" / 1440000 points"), std::string::npos) << Slurp(Dir / "tty.txt");
 }

@@ -1,7 +1,10 @@
 koru_add_test(test_koru_sweep SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSweepTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KoruSweepSelectTest.cpp ${CMAKE_CURRENT_LIST_DIR}/../engine/sim/CoilOracle.cpp LIBS koru_core)
 add_dependencies(test_koru_sweep koru-sweep koru_sim_engine koru_test_engine)
-koru_add_test(test_koru_sweep_parallel SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSweepParallelTest.cpp LIBS koru_core)
+koru_add_test(test_koru_sweep_parallel SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSweepParallelTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KoruSweepMergeTest.cpp LIBS koru_core)
 add_dependencies(test_koru_sweep_parallel koru-sweep koru_test_engine)
 koru_add_test(test_koru_sweep_design SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSweepDesignTest.cpp LIBS koru_core)
 add_dependencies(test_koru_sweep_design koru-sweep)
+koru_add_test(test_koru_sweep_compare SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSweepCompareTest.cpp LIBS koru_core)
+add_dependencies(test_koru_sweep_compare koru-sweep)

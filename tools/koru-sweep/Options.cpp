@@ -11,6 +11,8 @@
 
 const char* const Usage =
     "Usage: koru-sweep [options]\n"
+    "       koru-sweep [grid or design options] [--shard-header] --merge -o FILE PART...\n"
+    "       koru-sweep --compare A.csv B.csv [--tol COLUMN=LIMIT]... [-o FILE]\n"
     "Runs a sweep of the coil-rating engine and writes one line of ten results per point.\n"
     "\n"
     "  --vary NAME=START:END:COUNT  sweep a variable; repeat for nested loops, the first given\n"
@@ -29,6 +31,13 @@ const char* const Usage =
     "  --summary FILE               print the minimum, mean and maximum of each column of a\n"
     "                               results file, and Pearson's and Spearman's correlation of\n"
     "                               each varied input with each result; CSV with -o\n"
+    "  --compare A.csv B.csv        pair the lines of two results files by their inputs and show\n"
+    "                               each result's largest and mean difference B - A; files of\n"
+    "                               different grids are compared on the points they share. With\n"
+    "                               -o, a CSV of the differences at every shared point.\n"
+    "  --tol COLUMN=LIMIT           with --compare: how far a result may move, in its unit\n"
+    "                               (DBo=0.1) or as a percentage of A's value (Qt=0.5%); a column\n"
+    "                               without one must match exactly. Repeat for more columns.\n"
     "  --model NAME                 select the engine's coil model\n"
     "  --engine LIBRARY             use the engine served by this shared library\n"
 #ifdef KORU_WITH_SETTINGS
@@ -40,10 +49,13 @@ const char* const Usage =
     "                               live on several threads (Free, Both, Neutral) or only on the\n"
     "                               one that made them (Apartment, the same as none declared)\n"
     "  -o FILE                      results file (default Results.csv; - for standard output)\n"
-    "  --jobs N, -j N               calculate with N workers, each with an engine of its own\n"
-    "                               (default: the processors this process may use); the file\n"
-    "                               is the same as with one. An engine that does not declare\n"
-    "                               that it may be used from several threads gets one.\n"
+    "  --jobs N, -j N               calculate with N workers, each with an engine of its own;\n"
+    "                               the file is the same as with one. The default is the\n"
+    "                               smallest of the processors this process may use (its\n"
+    "                               affinity), its cgroup's CPU limit (cpu.max, as a container\n"
+    "                               or a Kubernetes limit sets it) and SLURM_CPUS_PER_TASK when\n"
+    "                               set. An engine that does not declare that it may be used\n"
+    "                               from several threads gets one. The run says how many.\n"
     "  --shard K/N                  run the K-th of N contiguous slices of the grid's points;\n"
     "                               the files of shards 1 to N joined in order are the file of\n"
     "                               the whole grid. Only shard 1 has the header line.\n"
@@ -51,6 +63,11 @@ const char* const Usage =
     "  --resume                     continue the file that an interrupted run of the same grid,\n"
     "                               shard, model and engine left; any other file is refused and\n"
     "                               left as it is\n"
+    "  --merge PART...              check the files of shards 1 to N of the grid the options\n"
+    "                               give, named in shard order, and join them into -o FILE;\n"
+    "                               with --shard-header every part has the header. A part that\n"
+    "                               is missing, incomplete, out of order or of another grid is\n"
+    "                               refused with status 2, and no file is written.\n"
     "  --dry-run                    show the number of points and the expected size of the\n"
     "                               results file (with --resume: whether and where the file would\n"
     "                               be continued), and stop\n"
@@ -78,14 +95,16 @@ const char* const Usage =
     "calculation error with the engine's reason.\n"
     "Ctrl-C or SIGTERM ends the run after the point in hand, with every line done written;\n"
     "--resume goes on from there.\n"
-    "Exit status: 0 done, 1 the engine reported a calculation error or a target was not reached,\n"
-    "2 bad arguments, a bad --points or --summary file, or a file that --resume cannot continue,\n"
-    "3 failure, 130 or 143 stopped by SIGINT or SIGTERM.\n"
+    "Exit status: 0 done, 1 the engine reported a calculation error or a solve did not reach its\n"
+    "target, 2 bad arguments, a bad --points, --summary or --compare file, or a file that --resume\n"
+    "cannot continue, 3 failure, 130 or 143 stopped by SIGINT or SIGTERM. --compare: 0 every\n"
+    "shared point within the tolerances, 1 some outside.\n"
     "\n"
     "Examples:\n"
     "  koru-sweep --vary vf=2:5:4 --vary dbi=25:35:5 -o grid.csv\n"
     "  koru-sweep --design lhs --samples 200 --seed 7 --vary vf=1.5:4.5 --vary te=3:9 -o lhs.csv\n"
     "  koru-sweep --summary lhs.csv\n"
+    "  koru-sweep --compare grid.csv grid-new.csv --tol Qt=0.5% --tol DBo=0.1 -o diff.csv\n"
     "  printf 'vf,dbi\\n2.5,27\\n3.5,30\\n' > points.csv; koru-sweep --points points.csv -o list.csv\n"
     "  koru-sweep --list-models\n"
     "  koru-sweep --vary dbi=25:35:11 --solve vf=0.5:5 --target Qt=45 -o vf-for-45kW.csv\n"
@@ -143,6 +162,7 @@ enum : int {
     optShardHeader,
     optResume,
     optDryRun,
+    optMerge,
     optListUnits,
     optVersion,
     optListModels,
@@ -157,6 +177,8 @@ enum : int {
     optSeed,
     optPoints,
     optSummary,
+    optCompare,
+    optTol,
 };
 
 const option LongOptions[] = {
@@ -174,6 +196,7 @@ const option LongOptions[] = {
     {"shard-header", no_argument, nullptr, optShardHeader},
     {"resume", no_argument, nullptr, optResume},
     {"dry-run", no_argument, nullptr, optDryRun},
+    {"merge", no_argument, nullptr, optMerge},
     {"list-units", no_argument, nullptr, optListUnits},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, optVersion},
@@ -189,6 +212,8 @@ const option LongOptions[] = {
     {"seed", required_argument, nullptr, optSeed},
     {"points", required_argument, nullptr, optPoints},
     {"summary", required_argument, nullptr, optSummary},
+    {"compare", required_argument, nullptr, optCompare},
+    {"tol", required_argument, nullptr, optTol},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -237,6 +262,9 @@ TOptions ParseArguments(int argc, char** argv)
     opterr = 0;
     // A --vary is a grid's START:END:COUNT or a design's START:END, which only all the options tell.
     std::vector<std::string> varies;
+    // --compare takes two files: the first is its value, the second the next operand.
+    std::optional<std::string> compare;
+    bool tolGiven = false;
     for (;;) {
         const int code = getopt_long(argc, argv, ":ho:j:", LongOptions, nullptr);
         if (code == -1)
@@ -321,6 +349,9 @@ TOptions ParseArguments(int argc, char** argv)
         case optMaxVf:
             options.MaxVf = value;
             break;
+        case optMerge:
+            options.Merge = true;
+            break;
         case optDesign:
         case optSamples:
         case optSeed:
@@ -341,6 +372,21 @@ TOptions ParseArguments(int argc, char** argv)
         case optSummary:
             options.Summary = value;
             break;
+        case optCompare:
+            compare = value;
+            break;
+        case optTol:
+            try {
+                const auto [column, tolerance] = ParseCompareTolerance(value);
+                if (options.Tolerances[static_cast<std::size_t>(column)])
+                    throw std::invalid_argument(std::string(ResultsColumns[static_cast<std::size_t>(column)].Name) +
+                                                " given twice");
+                options.Tolerances[static_cast<std::size_t>(column)] = tolerance;
+                tolGiven = true;
+            } catch (const std::invalid_argument& e) {
+                throw TUsageError(std::string("--tol ") + e.what());
+            }
+            break;
         case ':':
             throw TUsageError(OptionName(optopt) + " needs a value");
         default: {
@@ -356,6 +402,16 @@ TOptions ParseArguments(int argc, char** argv)
     }
     for (int i = optind; i < argc; ++i)
         options.Operands.emplace_back(argv[i]);
+    if (compare) {
+        if (options.Operands.empty())
+            throw TUsageError("--compare needs two results files: --compare A.csv B.csv");
+        options.Compare = std::array<std::string, 2>{*compare, options.Operands.front()};
+        options.Operands.erase(options.Operands.begin());
+        if (!varies.empty() || options.Design.Any() || options.Summary || options.Resume || options.Merge)
+            throw TUsageError("--compare reads two results files; it goes without --vary, --design, --points, "
+                              "--summary, --merge and --resume");
+    } else if (tolGiven)
+        throw TUsageError("--tol goes with --compare");
     for (const std::string& vary : varies) {
         if (!options.Design.Any()) {
             options.Vary.push_back(ParseVary(vary));
@@ -378,6 +434,8 @@ TOptions ParseArguments(int argc, char** argv)
         throw TUsageError("-o needs a file name");
     if (options.Resume && options.Output == "-")
         throw TUsageError("--resume needs a results file; standard output cannot be continued");
+    if (options.Merge && (options.Resume || options.DryRun || options.Shard.Count != 1 || options.Summary))
+        throw TUsageError("--merge joins every shard: it takes no --shard, --resume, --dry-run or --summary");
     if (!options.ThreadingModel.empty() && !options.Engine && !options.RegisterLibrary)
         throw TUsageError("--threading-model goes with --engine or --register-engine");
     return options;

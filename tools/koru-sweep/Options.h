@@ -3,6 +3,9 @@
 // forms (-j2, --jobs=2, --model=NAME, -oFILE, unambiguous prefixes) all work.
 #include "Design.h"
 #include "Plan.h"
+#include "results/ResultsCompare.h"
+
+#include <array>
 
 #include <cstdint>
 #include <optional>
@@ -34,11 +37,14 @@ struct TOptions {
     bool ShardHeader = false;
     bool Resume = false;
     bool DryRun = false;
+    bool Merge = false; // the operands are the shards' files, to be joined
     // --design, --samples, --seed or --points: a design instead of the grid, over Ranges (each
     // --vary as NAME=START:END).
     TDesignRequest Design;
     std::vector<TDesignRange> Ranges;
     std::optional<std::string> Summary; // --summary FILE
+    std::optional<std::array<std::string, 2>> Compare; // --compare A B
+    std::array<std::optional<TCompareTolerance>, ResultsColumnCount> Tolerances; // --tol, by column
     // What to do instead of a sweep.
     bool Help = false;
     bool Version = false;

@@ -11,9 +11,12 @@
 #include "sweep/ResumeCheck.h"
 #include "sweep/SweepGrid.h"
 #include "sweep/SweepRun.h"
+#include "sweep/WorkerCount.h"
 #include "units/UnitsListing.h"
 
+#include "Compare.h"
 #include "Options.h"
+#include "Merge.h"
 #include "Plan.h"
 #include "Platform.h"
 #include "Selection.h"
@@ -210,6 +213,8 @@ int Run(const TOptions& options)
     for (int k = 0; k < LoopVariableCount; ++k)
         steps[static_cast<std::size_t>(k)] = LoopStep(vars[static_cast<std::size_t>(k)]);
     const TSweepGrid grid = design ? TSweepGrid::FromDesign(design->Points) : TSweepGrid::FromTable(vars, steps);
+    if (options.Merge)
+        return RunMerge(grid, coil, options.ShardHeader, options.Output, options.Operands);
     TSweepPlan plan;
     plan.Design = design ? design->Points : nullptr;
     plan.Part = options.Shard.Index - 1;
@@ -264,13 +269,15 @@ int Run(const TOptions& options)
                          static_cast<long long>(last - first), SizeText(bytes).c_str(), options.Output.c_str());
     }
 
-    int jobs = static_cast<int>(options.Jobs.value_or(UsableCpus()));
+    const TWorkerCount workers = options.Jobs ? TWorkerCount{static_cast<int>(*options.Jobs), "--jobs"} : DefaultWorkerCount();
+    int jobs = workers.Count;
     if (jobs > 1 && !EngineAllowsThreads(KoruEngineClassId())) {
         if (options.Jobs)
             std::fprintf(stderr, "koru-sweep: the engine does not declare that it may be used from several threads; "
                                  "running one worker\n");
         jobs = 1;
     }
+    std::fprintf(stderr, "Workers: %d (%s)\n", jobs, jobs == workers.Count ? workers.Source.c_str() : "the engine's threading model");
     plan.Jobs = jobs;
     plan.Workers.EnterThread = EnterWorkerThread;
     plan.Workers.CreateEngine = createEngine;
@@ -382,7 +389,7 @@ int main(int argc, char** argv)
         const TOptions options = ParseArguments(static_cast<int>(args.size()), pointers.data());
         if (RunCommand(options))
             return 0;
-        if (!options.Operands.empty())
+        if (!options.Operands.empty() && !options.Merge)
             throw TUsageError("unknown argument \"" + options.Operands.front() + "\"");
         if (options.ListModels)
             return RunListModels(options);
@@ -390,6 +397,8 @@ int main(int argc, char** argv)
             return RunSelect(options);
         if (options.Summary)
             return RunSummary(options);
+        if (options.Compare)
+            return RunCompare(options);
         std::signal(SIGINT, OnStopSignal);
         std::signal(SIGTERM, OnStopSignal);
         return Run(options);

@@ -1,0 +1,62 @@
+#pragma once
+// Two results files compared point by point, as a regression check of an engine: lines are paired
+// by their inputs, and each result column's differences (B - A) are measured against tolerances.
+#include "results/ResultsFormat.h"
+#include "results/ResultsSummary.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using TCompareRow = std::array<double, ResultsColumnCount>;
+using TCompareInputs = std::array<double, ResultsInputColumns.size()>;
+
+// How far a result column may move: in the column's unit, or as a percentage of A's value.
+struct TCompareTolerance {
+    double Limit = 0;
+    bool Percent = false;
+};
+
+// "COLUMN=LIMIT" or "COLUMN=LIMIT%": the column's index and its tolerance. Throws
+// std::invalid_argument with the reason for anything else (an input column, a negative limit).
+std::pair<int, TCompareTolerance> ParseCompareTolerance(std::string_view text);
+
+struct TColumnDifference {
+    double MaxAbs = 0, MeanAbs = 0;
+    // Relative to |A|, as a fraction; over the points where A is not 0.
+    double MaxRel = 0, MeanRel = 0;
+    std::int64_t RelPoints = 0;
+    TCompareInputs MaxAbsAt{};      // the inputs of the point of MaxAbs
+    std::int64_t Outside = 0;       // points beyond this column's tolerance
+};
+
+enum class TComparedStatus { Within, Outside, FailedA, FailedB, FailedBoth };
+
+struct TComparedPoint {
+    TCompareInputs Inputs{};
+    std::array<double, ResultsColumnCount> Difference{}; // B - A; meaningful for rated points only
+    TComparedStatus Status = TComparedStatus::Within;
+};
+
+struct TResultsComparison {
+    std::int64_t RowsA = 0, RowsB = 0;
+    std::int64_t Shared = 0;          // points found in both
+    std::int64_t OnlyA = 0, OnlyB = 0; // points of one file that the other lacks
+    std::int64_t Compared = 0;        // shared points rated in both: the ones the figures cover
+    std::int64_t FailedA = 0, FailedB = 0, FailedBoth = 0; // shared points the engine failed on
+    std::int64_t PointsOutside = 0;   // rated points beyond any tolerance, plus points failed on one side only
+    std::array<TColumnDifference, ResultsColumnCount> Columns{}; // for ResultsOutputColumns
+    std::vector<TComparedPoint> Points; // the shared points, in A's order
+};
+
+// Tolerances by column; a result column without one must match exactly. Lines of the same inputs
+// within one file are paired in their order: the first of A with the first of B, and so on.
+TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::vector<TCompareRow>& b,
+                                  const std::array<std::optional<TCompareTolerance>, ResultsColumnCount>& tolerances);
+
+// Whether a difference is within a tolerance, the edge included.
+bool WithinTolerance(double a, double b, const TCompareTolerance& tolerance);

@@ -1,0 +1,41 @@
+#pragma once
+// Joining the files of a grid's shards into the file of the whole grid, after checking that they
+// are exactly those shards: complete, in order, none missing or extra, with the headers their
+// rule gives. Nothing is written unless every part passes.
+#include "sweep/SweepGrid.h"
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// A part that cannot be merged; the text names the part and the fault.
+class EMergeRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the merge needs to know of one part, from one read of it.
+struct TPartScan {
+    std::string Path;
+    bool Header = false;         // begins with the results header line
+    std::int64_t Lines = 0;      // complete lines of points
+    bool Partial = false;        // ends in a line without its CR LF
+    std::uint64_t DataStart = 0; // the first byte after the header, if any
+    std::uint64_t Size = 0;
+    std::string First, Last; // the first and the last complete line of points, CR LF included
+};
+
+TPartScan ScanPart(const std::string& path);
+
+// Checks `parts`, in the order given, as shards 1 to N (N their number) of `grid`.
+// `lineAt(k)` is the line a run writes for the grid's point k. `everyHeader`: the parts were
+// written with --shard-header. Throws EMergeRefused at the first fault.
+void CheckParts(const std::vector<TPartScan>& parts, const TSweepGrid& grid, bool everyHeader,
+                const std::function<std::string(std::int64_t)>& lineAt);
+
+// Writes the checked parts as one file: the first part whole, the others without their header.
+// The file appears complete or not at all: it is written under a temporary name beside `output`
+// and renamed over it. `output` "-" writes to standard output.
+void WriteMerged(const std::vector<TPartScan>& parts, const std::string& output);

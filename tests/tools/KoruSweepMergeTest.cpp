@@ -1,0 +1,147 @@
+// koru-sweep --merge against the file of a serial run of the same grid, and the worker count a
+// run chooses under a scheduler's or a container's limit.
+#include "KoruSweepProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+const std::string Grid = "--vary vf=2:5:3 --vary dbi=25:35:5 --vary wbi=16:20:7"; // 105 points
+
+struct KoruSweepMerge : testing::Test {
+    TTempDir Dir;
+
+    TResult Run(const std::string& args, const std::string& env = "") { return RunKoruSweep(Dir, env, args); }
+    // Shards 1 to n of `grid` into p1.csv... pn.csv; "p1.csv p2.csv ..." for the command line.
+    std::string Shards(int n, const std::string& grid = Grid, const std::string& more = "")
+    {
+        std::string names;
+        for (int k = 1; k <= n; ++k) {
+            const std::string name = "p" + std::to_string(k) + ".csv";
+            const TResult r = Run(grid + " " + more + " --shard " + std::to_string(k) + "/" + std::to_string(n) + " -o " + name);
+            EXPECT_EQ(r.Exit, 0) << r.Err;
+            names += " " + name;
+        }
+        return names;
+    }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Dir.Path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(KoruSweepMerge, ShardsMergedAreTheSerialFile)
+{
+    ASSERT_EQ(Run(Grid + " --jobs 1 -o serial.csv").Exit, 0);
+    const std::string serial = Slurp(Dir / "serial.csv");
+    ASSERT_EQ(std::count(serial.begin(), serial.end(), '\n'), 106);
+    for (const int n : {1, 4, 7}) {
+        for (const std::string more : {"", "--shard-header"}) {
+            // A results file from before is replaced whole.
+            Spit(Dir / "Results.csv", "an older file\r\n");
+            const std::string parts = Shards(n, Grid, more);
+            const TResult r = Run(Grid + " " + more + " --merge -o Results.csv" + parts);
+            ASSERT_EQ(r.Exit, 0) << n << " " << more << ": " << r.Err;
+            EXPECT_TRUE(Slurp(Dir / "Results.csv") == serial) << n << " shards " << more;
+        }
+    }
+    // To standard output, and with the options after the parts (as getopt_long allows).
+    const TResult r = Run("--merge p1.csv p2.csv p3.csv p4.csv p5.csv p6.csv p7.csv --shard-header -o - " + Grid);
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_TRUE(r.Out == serial);
+}
+
+TEST_F(KoruSweepMerge, BadPartsAreRefusedAndNothingIsWritten)
+{
+    Shards(4);
+    const std::string p2 = Slurp(Dir / "p2.csv");
+    // Made-to-order faults, each from good parts.
+    ASSERT_EQ(Run("--vary vf=2:5:3 --vary dbi=25:35:5 --vary wbi=16:21:7 --shard 2/4 -o other.csv").Exit, 0);
+    Spit(Dir / "partial.csv", p2.substr(0, p2.size() - 7));
+    Spit(Dir / "cut.csv", p2.substr(0, p2.rfind('\n', p2.size() - 2) + 1));
+    ASSERT_EQ(Run(Grid + " --shard 2/4 --shard-header -o headed.csv").Exit, 0);
+    ASSERT_EQ(Run(Grid + " --shard 2/5 -o fifth.csv").Exit, 0);
+    struct TCase {
+        const char* Parts;
+        const char* Culprit; // named in the message
+        const char* Says;
+    } cases[] = {
+        {"p1.csv p2.csv p4.csv", "p4.csv", "missing"},
+        {"p1.csv p2.csv p3.csv", "p3.csv", "missing"},
+        {"p1.csv p3.csv p2.csv p4.csv", "p3.csv", "shard order"},
+        {"p1.csv other.csv p3.csv p4.csv", "other.csv", "another grid"},
+        {"p1.csv partial.csv p3.csv p4.csv", "partial.csv", "partial line"},
+        {"p1.csv cut.csv p3.csv p4.csv", "p3.csv", "cut short"},
+        {"p1.csv headed.csv p3.csv p4.csv", "headed.csv", "header"},
+        {"p1.csv p2.csv p3.csv p4.csv p4.csv", "p4.csv", "extra"},
+        {"p1.csv fifth.csv p3.csv p4.csv", "fifth.csv", "another grid"},
+        {"p1.csv p2.csv p3.csv p4.csv missing.csv", "missing.csv", "cannot read"},
+        {"", "", "no parts"},
+    };
+    // A results file from before stays as it was.
+    Spit(Dir / "Results.csv", "an older file\r\n");
+    for (const TCase& c : cases) {
+        const auto before = Files();
+        const TResult r = Run(Grid + " --merge -o Results.csv " + c.Parts);
+        EXPECT_EQ(r.Exit, 2) << c.Parts << ": " << r.Err;
+        if (*c.Culprit) {
+            EXPECT_NE(r.Err.find(std::string("\"") + c.Culprit), std::string::npos) << c.Parts << ": " << r.Err;
+        }
+        EXPECT_NE(r.Err.find(c.Says), std::string::npos) << c.Parts << ": " << r.Err;
+        // No new file, such as a temporary one beside Results.csv.
+        EXPECT_EQ(Files(), before) << c.Parts;
+        EXPECT_EQ(Slurp(Dir / "Results.csv"), "an older file\r\n") << c.Parts;
+    }
+    std::filesystem::remove(Dir / "Results.csv");
+    // The parts of the wrong grid options are refused as well.
+    const TResult r = Run("--vary vf=2:5:3 --merge -o Results.csv p1.csv p2.csv p3.csv p4.csv");
+    EXPECT_EQ(r.Exit, 2) << r.Err;
+    EXPECT_FALSE(std::filesystem::exists(Dir / "Results.csv"));
+    // An output that is one of the parts would lose it.
+    EXPECT_EQ(Run(Grid + " --merge -o p2.csv p1.csv p2.csv p3.csv p4.csv").Exit, 2);
+    EXPECT_EQ(Slurp(Dir / "p2.csv"), p2);
+    EXPECT_EQ(Run(Grid + " --merge --resume -o Results.csv p1.csv p2.csv p3.csv p4.csv").Exit, 2);
+}
+
+TEST_F(KoruSweepMerge, DefaultWorkersTakeTheSmallestLimit)
+{
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const int affinity = CPU_COUNT(&set);
+    if (affinity < 2)
+        GTEST_SKIP() << "one processor: no limit can be seen below the affinity";
+    const std::string run = "--vary vf=2:5:4 -o out.csv";
+
+    EXPECT_NE(Run(run).Err.find("Workers: " + std::to_string(affinity) + " (affinity)\n"), std::string::npos);
+    EXPECT_NE(Run(run, "SLURM_CPUS_PER_TASK=1").Err.find("Workers: 1 (SLURM_CPUS_PER_TASK)\n"), std::string::npos);
+    // A limit above the affinity adds nothing; --jobs overrides every limit.
+    EXPECT_NE(Run(run, "SLURM_CPUS_PER_TASK=4096").Err.find("Workers: " + std::to_string(affinity) + " (affinity)\n"),
+              std::string::npos);
+    EXPECT_NE(Run(run + " --jobs 2", "SLURM_CPUS_PER_TASK=1").Err.find("Workers: 2 (--jobs)\n"), std::string::npos);
+
+    // A cgroup quota of 1 CPU, in a cgroup tree of the test's own with this process's cgroup path.
+    std::ifstream self("/proc/self/cgroup");
+    std::string path;
+    for (std::string line; std::getline(self, line);)
+        if (line.starts_with("0::/"))
+            path = line.substr(4);
+    const std::filesystem::path root = Dir.Path() / "cgroup";
+    std::filesystem::create_directories(root / path);
+    Spit((root / path / "cpu.max").string(), "100000 100000\n");
+    const std::string cgroup = "KORU_TEST_CGROUP_ROOT='" + root.string() + "'";
+    EXPECT_NE(Run(run, cgroup).Err.find("Workers: 1 (cgroup CPU quota)\n"), std::string::npos) << Run(run, cgroup).Err;
+    Spit((root / path / "cpu.max").string(), "max 100000\n");
+    EXPECT_NE(Run(run, cgroup).Err.find("(affinity)"), std::string::npos);
+}

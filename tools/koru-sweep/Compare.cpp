@@ -1,0 +1,176 @@
+#include "Compare.h"
+
+#include "Summary.h"
+#include "plot/ResultsReader.h"
+#include "results/ResultsCompare.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// std::to_chars never looks at the locale, so the CSV reads back everywhere.
+std::string Fixed(double value, int decimals)
+{
+    char text[400];
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr);
+}
+
+const TResultsColumnInfo& Info(int column)
+{
+    return ResultsColumns[static_cast<std::size_t>(column)];
+}
+
+std::string InputsText(const TCompareInputs& inputs)
+{
+    std::string text;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const TResultsColumnInfo& info = Info(ResultsInputColumns[i]);
+        text += (i ? ", " : "") + std::string(info.Name) + " " + Fixed(inputs[i], info.Decimals);
+    }
+    return text;
+}
+
+TResultsTable Load(const std::string& file)
+{
+    TResultsTable table = LoadResultsTable(file);
+    if (table.Rows.empty())
+        throw std::invalid_argument(file + " holds no results lines (ten numbers a line)");
+    if (table.Stats.Skipped > 0)
+        std::fprintf(stderr, "koru-sweep: %lld lines of %s are not results lines and are left out (the first is line %lld)\n",
+                     static_cast<long long>(table.Stats.Skipped), file.c_str(),
+                     static_cast<long long>(table.Stats.FirstSkippedLine));
+    return table;
+}
+
+const char* StatusText(TComparedStatus status)
+{
+    switch (status) {
+    case TComparedStatus::Within: return "within";
+    case TComparedStatus::Outside: return "outside";
+    case TComparedStatus::FailedA: return "failed in A";
+    case TComparedStatus::FailedB: return "failed in B";
+    case TComparedStatus::FailedBoth: return "failed in both";
+    }
+    return "";
+}
+
+std::string Csv(const TResultsComparison& comparison)
+{
+    std::string text;
+    for (int c : ResultsInputColumns)
+        text += std::string(Info(c).Name) + ",";
+    for (int c : ResultsOutputColumns)
+        text += "d" + std::string(Info(c).Name) + ",";
+    text += "status\r\n";
+    for (const TComparedPoint& point : comparison.Points) {
+        for (std::size_t i = 0; i < point.Inputs.size(); ++i)
+            text += Fixed(point.Inputs[i], Info(ResultsInputColumns[i]).Decimals) + ",";
+        const bool rated = point.Status == TComparedStatus::Within || point.Status == TComparedStatus::Outside;
+        // A failed point's zeros are no values, so neither is a difference taken from them.
+        for (int c : ResultsOutputColumns)
+            text += (rated ? Fixed(point.Difference[static_cast<std::size_t>(c)], Info(c).Decimals + 2) : "") + ",";
+        text += std::string(StatusText(point.Status)) + "\r\n";
+    }
+    return text;
+}
+
+std::string Table(const TResultsComparison& comparison,
+                  const std::array<std::optional<TCompareTolerance>, ResultsColumnCount>& tolerances)
+{
+    std::string text;
+    char line[512];
+    std::snprintf(line, sizeof line, "%-6s %-6s %12s %12s %10s %10s %12s %8s  %s\n", "column", "unit", "max abs", "mean abs",
+                  "max rel %", "mean rel %", "tolerance", "outside", "largest at");
+    text += line;
+    for (int c : ResultsOutputColumns) {
+        const TResultsColumnInfo& info = Info(c);
+        const TColumnDifference& d = comparison.Columns[static_cast<std::size_t>(c)];
+        const auto& tol = tolerances[static_cast<std::size_t>(c)];
+        const std::string tolerance = !tol ? "exact" : tol->Percent ? Fixed(tol->Limit, 3) + "%" : Fixed(tol->Limit, info.Decimals + 2);
+        // printf pads bytes, and a unit such as "°C" is one character in two.
+        std::string unit(info.Unit);
+        std::size_t width = 0;
+        for (unsigned char ch : info.Unit)
+            width += (ch & 0xC0) != 0x80;
+        unit += std::string(width < 6 ? 6 - width : 0, ' ');
+        std::snprintf(line, sizeof line, "%-6s %s %12s %12s %10s %10s %12s %8lld  %s\n", std::string(info.Name).c_str(),
+                      unit.c_str(), Fixed(d.MaxAbs, info.Decimals + 2).c_str(), Fixed(d.MeanAbs, info.Decimals + 2).c_str(),
+                      d.RelPoints ? Fixed(d.MaxRel * 100, 3).c_str() : "-", d.RelPoints ? Fixed(d.MeanRel * 100, 3).c_str() : "-",
+                      tolerance.c_str(), static_cast<long long>(d.Outside), d.MaxAbs > 0 ? InputsText(d.MaxAbsAt).c_str() : "-");
+        text += line;
+    }
+    return text;
+}
+
+int Compare(const std::string& fileA, const std::string& fileB, const TOptions& options)
+{
+    const TResultsTable a = Load(fileA);
+    const TResultsTable b = Load(fileB);
+    const std::optional<std::string> csv = options.OutputGiven ? std::optional(options.Output) : std::nullopt;
+    if (csv && *csv != "-" && (SameFile(fileA, *csv) || SameFile(fileB, *csv)))
+        throw std::invalid_argument("-o " + *csv + " is one of the files compared; the differences go to another file");
+    const TResultsComparison comparison = CompareResults(a.Rows, b.Rows, options.Tolerances);
+    if (comparison.Shared == 0)
+        throw std::invalid_argument(fileA + " and " + fileB + " have no point in common (no line of the same Vfi, DBi, WBi and te)");
+
+    std::string report = "A " + fileA + ": " + std::to_string(comparison.RowsA) + " points; B " + fileB + ": " +
+                         std::to_string(comparison.RowsB) + " points; " + std::to_string(comparison.Shared) + " shared";
+    if (comparison.OnlyA || comparison.OnlyB)
+        report += " (" + std::to_string(comparison.OnlyA) + " only in A and " + std::to_string(comparison.OnlyB) +
+                  " only in B left out)";
+    report += "\n";
+    if (comparison.FailedA || comparison.FailedB || comparison.FailedBoth)
+        report += "failed points, left out of the figures: " + std::to_string(comparison.FailedA) + " in A only, " +
+                  std::to_string(comparison.FailedB) + " in B only, " + std::to_string(comparison.FailedBoth) + " in both\n";
+    report += "differences B - A over " + std::to_string(comparison.Compared) + " points rated in both:\n\n" +
+              Table(comparison, options.Tolerances) + "\n";
+    report += comparison.PointsOutside == 0
+                  ? "all " + std::to_string(comparison.Shared) + " shared points within the tolerances\n"
+                  : std::to_string(comparison.PointsOutside) + " of " + std::to_string(comparison.Shared) +
+                        " shared points outside the tolerances" +
+                        (comparison.FailedA || comparison.FailedB ? " (a point failed on one side only counts)" : "") + "\n";
+    const int status = comparison.PointsOutside == 0 ? 0 : 1;
+
+    if (csv && *csv == "-") {
+        const std::string text = Csv(comparison);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputs(report.c_str(), stderr);
+        std::fflush(stdout);
+        return std::ferror(stdout) ? 3 : status;
+    }
+    std::fputs(report.c_str(), stdout);
+    std::fflush(stdout);
+    if (std::ferror(stdout))
+        return 3;
+    if (csv) {
+        std::ofstream out(std::filesystem::path(std::u8string(csv->begin(), csv->end())), std::ios::binary);
+        out << Csv(comparison);
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "koru-sweep: cannot write the differences to %s\n", csv->c_str());
+            return 3;
+        }
+        std::fprintf(stderr, "Differences at %lld points written to %s\n", static_cast<long long>(comparison.Shared), csv->c_str());
+    }
+    return status;
+}
+
+} // namespace
+
+int RunCompare(const TOptions& options)
+{
+    try {
+        return Compare(options.Compare->front(), options.Compare->back(), options);
+    } catch (const EResultsReadError& e) {
+        std::fprintf(stderr, "koru-sweep: --compare: %s\n", e.what());
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "koru-sweep: --compare: %s\n", e.what());
+    }
+    return 2;
+}
