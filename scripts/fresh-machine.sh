@@ -276,7 +276,12 @@ wait $pid || status=$?
 cat /tmp/koru/gui.log
 echo "KoruControl exited with status $status"
 [ $status = 0 ]
-grep -q '^Corvane.KoruControl.ControlForm.Width=' "$settings" ||
+# The value's path is its section's name and its own, so that both a section of its own
+# ([Software\Corvane\KoruControl\ControlForm] with Width=) and a path in the name count.
+tr -d '\r' <"$settings" | awk -F= '
+  /^\[/ { section = substr($0, 2, length($0) - 2); next }
+  NF > 1 && tolower(section "\\" $1) == "software\\corvane\\korucontrol\\controlform\\width" { found = 1 }
+  END { exit !found }' ||
   { echo "KoruControl did not save its window placement on closing" >&2; exit 1; }
 echo "KoruControl saved its window placement on closing"
 EOF
