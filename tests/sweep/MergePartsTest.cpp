@@ -148,7 +148,9 @@ TEST_F(MergeParts, FaultsAreRefusedNamingThePart)
     for (const TCase& c : cases) {
         const auto parts = Parts(c.Parts);
         const std::string why = Refusal([&] { Check(parts, c.EveryHeader); });
-        EXPECT_NE(why.find(std::string("/") + c.Culprit + "\""), std::string::npos) << c.Name << ": " << why;
+        // The part's path as it was named: the folder's separator differs between the platforms.
+        const std::string named = Dir / c.Culprit + "\"";
+        EXPECT_NE(why.find(named), std::string::npos) << c.Name << ": " << why;
         EXPECT_NE(why.find(c.Says), std::string::npos) << c.Name << ": " << why;
         for (int i = 1; i <= 5; ++i)
             std::filesystem::remove(Dir / ("p" + std::to_string(i) + ".csv"));
