@@ -10,25 +10,13 @@
 
 #include "engine/ComText.h"
 
-namespace {
+TComApartment::TComApartment() : FResult(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
 
-class TWorkerApartment {
-public:
-    TWorkerApartment() : FResult(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~TWorkerApartment()
-    {
-        if (SUCCEEDED(FResult))
-            CoUninitialize();
-    }
-    TWorkerApartment(const TWorkerApartment&) = delete;
-    TWorkerApartment& operator=(const TWorkerApartment&) = delete;
-    HRESULT Result() const { return FResult; }
-
-private:
-    HRESULT FResult;
-};
-
-} // namespace
+TComApartment::~TComApartment()
+{
+    if (SUCCEEDED(FResult))
+        CoUninitialize();
+}
 
 int UsableCpus()
 {
@@ -44,13 +32,17 @@ int UsableCpus()
 
 std::shared_ptr<void> EnterWorkerThread()
 {
-    auto apartment = std::make_shared<TWorkerApartment>();
+    auto apartment = std::make_shared<TComApartment>();
     if (FAILED(apartment->Result()))
         throw std::runtime_error("cannot start COM on a worker thread: " + SysErrorMessage(apartment->Result()));
     return apartment;
 }
 #else
 #include <sched.h>
+
+TComApartment::TComApartment() : FResult(S_OK) {}
+
+TComApartment::~TComApartment() = default;
 
 int UsableCpus()
 {

@@ -36,18 +36,6 @@ std::string InputsText(const TCompareInputs& inputs)
     return text;
 }
 
-TResultsTable Load(const std::string& file)
-{
-    TResultsTable table = LoadResultsTable(file);
-    if (table.Rows.empty())
-        throw std::invalid_argument(file + " holds no results lines (ten numbers a line)");
-    if (table.Stats.Skipped > 0)
-        std::fprintf(stderr, "koru-sweep: %lld lines of %s are not results lines and are left out (the first is line %lld)\n",
-                     static_cast<long long>(table.Stats.Skipped), file.c_str(),
-                     static_cast<long long>(table.Stats.FirstSkippedLine));
-    return table;
-}
-
 const char* StatusText(TComparedStatus status)
 {
     switch (status) {
@@ -110,8 +98,8 @@ std::string Table(const TResultsComparison& comparison,
 
 int Compare(const std::string& fileA, const std::string& fileB, const TOptions& options)
 {
-    const TResultsTable a = Load(fileA);
-    const TResultsTable b = Load(fileB);
+    const TResultsTable a = LoadReportedResults(fileA);
+    const TResultsTable b = LoadReportedResults(fileB);
     const std::optional<std::string> csv = options.OutputGiven ? std::optional(options.Output) : std::nullopt;
     if (csv && *csv != "-" && (SameFile(fileA, *csv) || SameFile(fileB, *csv)))
         throw std::invalid_argument("-o " + *csv + " is one of the files compared; the differences go to another file");

@@ -21,24 +21,6 @@
 #include "engine/KoruCoil.h"
 #include "engine/WideText.h"
 
-// The program's one thread is a single-threaded apartment, in which the engine is created and
-// called; it ends after the engine is released.
-class TComApartment {
-public:
-    TComApartment() : FResult(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~TComApartment()
-    {
-        if (SUCCEEDED(FResult))
-            CoUninitialize();
-    }
-    TComApartment(const TComApartment&) = delete;
-    TComApartment& operator=(const TComApartment&) = delete;
-    HRESULT Result() const { return FResult; }
-
-private:
-    HRESULT FResult;
-};
-
 inline std::vector<std::string> ProgramArguments(int argc, char** argv)
 {
     std::vector<std::string> args;
@@ -66,11 +48,6 @@ inline bool StderrIsTerminal()
 #include <unistd.h>
 
 #include "engine/ComTypes.h"
-
-class TComApartment {
-public:
-    HRESULT Result() const { return S_OK; }
-};
 
 inline std::vector<std::string> ProgramArguments(int argc, char** argv)
 {
