@@ -81,13 +81,7 @@ bool ParseResultsLine(std::string_view line, TResultsRow& row)
 
 bool IsResultsHeader(std::string_view line)
 {
-    std::array<std::string_view, ResultsColumnCount> fields;
-    if (!Split(line, ",", fields))
-        return false;
-    for (int i = 0; i < ResultsColumnCount; ++i)
-        if (Trim(fields[i]) != ResultsColumns[i].Name)
-            return false;
-    return true;
+    return ParseResultsHeader(line).has_value();
 }
 
 void TResultsReader::Feed(std::string_view bytes)
@@ -141,9 +135,12 @@ void TResultsReader::Line(std::string_view line)
     if (!overlong) {
         if (Trim(line).empty())
             return;
-        if (FStats.Lines == 1 && IsResultsHeader(line)) {
-            FStats.HeaderSeen = true;
-            return;
+        if (FStats.Lines == 1) {
+            if (const std::optional<TResultsUnits> units = ParseResultsHeader(line)) {
+                FStats.HeaderSeen = true;
+                FStats.Units = *units;
+                return;
+            }
         }
         if (ParseResultsLine(line, row)) {
             ++FStats.Rows;

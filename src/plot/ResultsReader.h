@@ -3,6 +3,7 @@
 // not parse are skipped and counted, never fatal, so that a damaged or half-written file still
 // plots what it holds. The file is read in chunks; only the numbers are kept.
 #include "results/ResultsFormat.h"
+#include "results/ResultsUnits.h"
 
 #include <array>
 #include <cstdint>
@@ -26,6 +27,8 @@ struct TResultsReadStats {
     std::int64_t Skipped = 0;          // lines that did not parse
     std::int64_t FirstSkippedLine = 0; // 1-based; 0 when none was skipped
     bool HeaderSeen = false;
+    // The units the header names; the engine's, unnamed, for a plain header or none.
+    TResultsUnits Units;
 };
 
 // Ten finite numbers separated by commas, blanks around them allowed. A file written where the
@@ -40,7 +43,8 @@ inline bool IsFailedPoint(const TResultsRow& row)
     return IsFailedPoint(row[rcMa], row[rcQt], row[rcQs]);
 }
 
-// The header line, with any spacing around the names.
+// The header line, plain or naming each column's unit ("Qt [MBh]"), with any spacing around
+// the names.
 bool IsResultsHeader(std::string_view line);
 
 // Feed it the file's bytes in pieces of any size; it hands out one row per line that parses.

@@ -71,3 +71,6 @@ inline constexpr std::size_t MaxResultsLine = 10 * 340 + 32;
 // the number of characters written. The decimal separator is always ".", whatever the user's
 // regional settings, so that the comma-separated file reads back.
 std::size_t FormatResultsLine(const std::array<double, ResultsColumnCount>& values, char* out);
+// The same with each column's own decimals, for a file in other units.
+std::size_t FormatResultsLine(const std::array<double, ResultsColumnCount>& values,
+                              const std::array<int, ResultsColumnCount>& decimals, char* out);

@@ -1,6 +1,7 @@
 #include "sweep/MergeParts.h"
 
 #include "results/ResultsFormat.h"
+#include "results/ResultsUnits.h"
 #include "sweep/ResultsFile.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::string Point(std::int64_t k)
 
 } // namespace
 
-TPartScan ScanPart(const std::string& path)
+TPartScan ScanPart(const std::string& path, std::string_view headerLine)
 {
     TPartScan part;
     part.Path = path;
@@ -71,7 +72,7 @@ TPartScan ScanPart(const std::string& path)
             const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             const char* stop = nl ? nl + 1 : end;
             // A line longer than any results line is not one; enough of it is kept to show.
-            if (line.size() < MaxResultsLine + ResultsHeader.size())
+            if (line.size() < MaxResultsLine + 512)
                 line.append(p, stop);
             if (nl) {
                 if (++newlines == 1)
@@ -88,8 +89,12 @@ TPartScan ScanPart(const std::string& path)
         throw EMergeRefused("cannot read " + Quoted(path) + ": " + std::strerror(errno));
     part.Size = size;
     part.Partial = !line.empty();
-    part.Header = newlines >= 1 && firstLine == ResultsHeader;
-    part.DataStart = part.Header ? ResultsHeader.size() : 0;
+    part.Header = newlines >= 1 && firstLine == headerLine;
+    if (!part.Header && newlines >= 1 && ParseResultsHeader(firstLine))
+        throw EMergeRefused(Quoted(path) + " holds its results in other units: its header is " +
+                            Quoted(firstLine.substr(0, firstLine.find_last_not_of("\r\n") + 1)) + ", this run's " +
+                            Quoted(headerLine.substr(0, headerLine.size() - 2)));
+    part.DataStart = part.Header ? headerLine.size() : 0;
     part.Lines = part.Header ? newlines - 1 : newlines;
     part.First = part.Header ? secondLine : firstLine;
     part.Last = part.Lines > 0 ? lastLine : std::string();

@@ -27,7 +27,8 @@ struct TPartScan {
     std::string First, Last; // the first and the last complete line of points, CR LF included
 };
 
-TPartScan ScanPart(const std::string& path);
+// `headerLine`: the header of the run's files, CR LF included.
+TPartScan ScanPart(const std::string& path, std::string_view headerLine = ResultsHeader);
 
 // Checks `parts`, in the order given, as shards 1 to N (N their number) of `grid`.
 // `lineAt(k)` is the line a run writes for the grid's point k. `everyHeader`: the parts were

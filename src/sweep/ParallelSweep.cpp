@@ -76,9 +76,9 @@ public:
                 ClearUpperVectorState();
                 done.Lines.reserve(static_cast<std::size_t>(ChunkEnd(chunk) - ChunkStart(chunk)) * 80);
                 WalkGrid(FGrid, coil, ChunkStart(chunk), ChunkEnd(chunk), [&](std::int64_t point) {
-                    const TPointResults r = CalculatePoint(coil, FCalculate);
+                    TPointResults r = CalculatePoint(coil, FCalculate);
                     char line[MaxResultsLine];
-                    done.Lines.append(line, FormatResultsLine(r.Values, line));
+                    done.Lines.append(line, FormatPointLine(FGrid.Units(), r, line));
                     if (r.CalcError)
                         done.Failed.Note(point, r, coil);
                     ++done.Points;

@@ -1,6 +1,7 @@
 #include "sweep/ResumeCheck.h"
 
 #include "results/ResultsFormat.h"
+#include "results/ResultsUnits.h"
 
 #include <algorithm>
 #include <charconv>
@@ -90,8 +91,10 @@ bool IsFailedPointLine(std::string_view line)
 }
 
 TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64_t points,
-                                const std::function<std::string(std::int64_t)>& expectedLine)
+                                const std::function<std::string(std::int64_t)>& expectedLine, std::string_view headerLine)
 {
+    // Enough of the start for any header line, with or without units.
+    constexpr std::size_t HeadBytes = 512;
     TResumeState state;
     std::error_code ec;
     const std::filesystem::path file = PathOf(path);
@@ -118,8 +121,8 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
         const std::size_t got = static_cast<std::size_t>(in.gcount());
         if (got == 0)
             break;
-        if (head.size() < ResultsHeader.size())
-            head.append(buffer.data(), std::min(got, ResultsHeader.size() - head.size()));
+        if (head.size() < HeadBytes)
+            head.append(buffer.data(), std::min(got, HeadBytes - head.size()));
         const char* const end = buffer.data() + got;
         for (const char* p = buffer.data(); (p = static_cast<const char*>(std::memchr(p, '\n', end - p))); ++p) {
             const std::uint64_t at = offset + static_cast<std::uint64_t>(p - buffer.data());
@@ -154,19 +157,23 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
 
     std::uint64_t dataStart = 0;
     if (header) {
-        if (newlines == 0 && head.size() < ResultsHeader.size() && ResultsHeader.substr(0, head.size()) == head) {
+        if (newlines == 0 && head.size() < headerLine.size() && headerLine.substr(0, head.size()) == head) {
             // Interrupted while the header was being written: it is written again.
             state.Cut = size;
             return state;
         }
-        if (head != ResultsHeader)
-            throw EResumeRefused(Quoted(path) + " does not begin with the results header " +
-                                 Quoted(ResultsHeader.substr(0, ResultsHeader.size() - 2)) +
+        if (head.substr(0, headerLine.size()) != headerLine) {
+            const std::string_view first = std::string_view(head).substr(0, head.find('\n'));
+            throw EResumeRefused(Quoted(path) + (ParseResultsHeader(first) ? " holds its results in other units: its header is " +
+                                                                                 Quoted(WithoutLineEnd(first)) + ", this run's "
+                                                                           : " does not begin with the results header ") +
+                                 Quoted(headerLine.substr(0, headerLine.size() - 2)) +
                                  "; it is not the file of this run and is left as it is");
+        }
         state.HeaderPresent = true;
-        dataStart = ResultsHeader.size();
+        dataStart = headerLine.size();
         --newlines;
-    } else if (head == ResultsHeader) {
+    } else if (ParseResultsHeader(std::string_view(head).substr(0, head.find('\n')))) {
         throw EResumeRefused(Quoted(path) + " begins with a header line, which this shard's file does not have "
                                             "(was it written with --shard-header?); it is left as it is");
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Whether a results file left by an interrupted run can be continued by a run of a given grid
 // slice, and from where. The file is only read here; a file that does not fit is refused.
+#include "results/ResultsFormat.h"
+
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -28,9 +30,10 @@ struct TResumeState {
 // `expectedLine(i)` gives the line the run writes at the slice's point i. The first and the last
 // complete lines, and lines spread over the file between them, must be those lines byte for byte,
 // so that a file of another model, engine, grid or nesting order is refused; so must a partial
-// last line, as far as it goes, before it is cut.
+// last line, as far as it goes, before it is cut. `headerLine` is the run's header, CR LF included.
 TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64_t points,
-                                const std::function<std::string(std::int64_t)>& expectedLine);
+                                const std::function<std::string(std::int64_t)>& expectedLine,
+                                std::string_view headerLine = ResultsHeader);
 
 // Whether a results line, as written, is that of a failed calculation (ma, Qt and Qs at 0).
 bool IsFailedPointLine(std::string_view line);

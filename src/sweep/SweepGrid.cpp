@@ -90,7 +90,8 @@ std::string LineAtPoint(const TSweepGrid& grid, const TKoruCoil& coil, std::int6
     std::string line;
     WalkGrid(grid, coil, point, point + 1, [&](std::int64_t) {
         char text[MaxResultsLine];
-        line.assign(text, FormatResultsLine(CalculatePoint(coil, calculation).Values, text));
+        TPointResults r = CalculatePoint(coil, calculation);
+        line.assign(text, FormatPointLine(grid.Units(), r, text));
         return true;
     });
     return line;

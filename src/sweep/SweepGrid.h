@@ -5,6 +5,7 @@
 // (sampled points, a list of points) is another map from point k to the inputs, walked the same way.
 #include "engine/KoruCoil.h"
 #include "results/ResultsFormat.h"
+#include "results/ResultsUnits.h"
 #include "sweep/LoopVariables.h"
 #include "sweep/SweepDesign.h"
 
@@ -49,11 +50,16 @@ public:
     // slice of part p is [SliceStart(p), SliceStart(p + 1)).
     std::int64_t SliceStart(std::int64_t part, std::int64_t parts) const;
 
+    // The units its lines are written in; null for the engine's, the plain file.
+    void SetUnits(std::shared_ptr<const TResultsUnits> units) { FUnits = std::move(units); }
+    const TResultsUnits* Units() const { return FUnits.get(); }
+
 private:
     std::array<TGridLevel, LoopVariableCount> FLevels{};
     int FLevelCount = 0;
     std::int64_t FPointCount = 0;
     std::shared_ptr<const TSweepDesign> FDesign;
+    std::shared_ptr<const TResultsUnits> FUnits;
 };
 
 // Sets one engine input; reads one.
@@ -101,6 +107,16 @@ using TPointCalculation = std::function<TPointResults(const TKoruCoil&)>;
 inline TPointResults CalculatePoint(const TKoruCoil& coil, const TPointCalculation& calculation)
 {
     return calculation ? calculation(coil) : CalculatePoint(coil);
+}
+
+// A point's line in `units` (null: the engine's): its values are converted in place, so that what
+// is reported of the point is in the units of the file.
+inline std::size_t FormatPointLine(const TResultsUnits* units, TPointResults& r, char* out)
+{
+    if (!units)
+        return FormatResultsLine(r.Values, out);
+    units->FromEngine(r.Values);
+    return FormatResultsLine(r.Values, units->AllDecimals(), out);
 }
 
 // The line that a run writes for point `point` of the grid, calculated with `coil` (and

@@ -18,6 +18,18 @@ struct TRunningGuard {
 
 std::size_t FormatResultsLine(const std::array<double, ResultsColumnCount>& values, char* out)
 {
+    static constexpr std::array<int, ResultsColumnCount> plain = [] {
+        std::array<int, ResultsColumnCount> decimals{};
+        for (std::size_t i = 0; i < ResultsColumns.size(); ++i)
+            decimals[i] = ResultsColumns[i].Decimals;
+        return decimals;
+    }();
+    return FormatResultsLine(values, plain, out);
+}
+
+std::size_t FormatResultsLine(const std::array<double, ResultsColumnCount>& values,
+                              const std::array<int, ResultsColumnCount>& decimals, char* out)
+{
     // std::to_chars gives the same correctly rounded digits as "%0.Nf" at a fraction of the cost,
     // and never looks at the locale.
     char* p = out;
@@ -27,7 +39,7 @@ std::size_t FormatResultsLine(const std::array<double, ResultsColumnCount>& valu
             *p++ = ',';
             *p++ = ' ';
         }
-        p = std::to_chars(p, end, values[i], std::chars_format::fixed, ResultsColumns[i].Decimals).ptr;
+        p = std::to_chars(p, end, values[i], std::chars_format::fixed, decimals[i]).ptr;
     }
     *p++ = '\r';
     *p++ = '\n';
@@ -71,8 +83,9 @@ TSweepOutcome TSweepRun::Run(const TKoruCoil& coil, const TLoopVariables& vars,
                 const double savedWBi = coil.Get_WBi();
                 const double savedTe = coil.Get_te();
 
-                const TSweepGrid grid =
+                TSweepGrid grid =
                     FPlan.Design ? TSweepGrid::FromDesign(FPlan.Design) : TSweepGrid::FromTable(vars, FStep);
+                grid.SetUnits(FPlan.Units);
                 const bool slice = FPlan.Parts > 1;
                 const std::int64_t first = slice ? grid.SliceStart(FPlan.Part, FPlan.Parts) : 0;
                 const std::int64_t last = slice ? grid.SliceStart(FPlan.Part + 1, FPlan.Parts) : grid.PointCount();
@@ -93,7 +106,7 @@ TSweepOutcome TSweepRun::Run(const TKoruCoil& coil, const TLoopVariables& vars,
                 FObserver.SetProgressMax(FPointCount);
                 FObserver.SetStatusText("Busy...");
                 if (FPlan.Header && !FPlan.HeaderPresent)
-                    sink.Write(ResultsHeader);
+                    sink.Write(FPlan.Units ? FPlan.Units->Header() : std::string(ResultsHeader));
 
                 RunPoints(grid, first + FPointsDone, last, stopped);
 
@@ -141,6 +154,7 @@ TSweepOutcome TSweepRun::Run(const TKoruCoil& coil, const TLoopVariables& vars,
 void TSweepRun::RunPoints(const TSweepGrid& grid, std::int64_t first, std::int64_t last, bool& stopped)
 {
     FNextBreathe = std::chrono::steady_clock::now() + FBreatheInterval;
+    FUnits = grid.Units();
     // What ran before, Qt's start-up above all, may have left the upper vector state dirty.
     ClearUpperVectorState();
     if (FStopRequested && first < last) {
@@ -189,13 +203,14 @@ void TSweepRun::Breathe()
 
 void TSweepRun::CompletePoint(std::int64_t point)
 {
-    const TPointResults r = CalculatePoint(*FCoil, FPlan.Calculate);
+    TPointResults r = CalculatePoint(*FCoil, FPlan.Calculate);
+    char line[MaxResultsLine];
+    const std::size_t size = FormatPointLine(FUnits, r, line);
     if (r.CalcError) {
         FCalcError = true;
         FFailed.Note(point, r, *FCoil);
     }
-    char line[MaxResultsLine];
-    FSink->Write(std::string_view(line, FormatResultsLine(r.Values, line)));
+    FSink->Write(std::string_view(line, size));
     ++FPointsDone;
     FObserver.StepProgress();
     BreatheWhenDue();

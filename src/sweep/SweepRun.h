@@ -56,6 +56,8 @@ struct TSweepPlan {
     TPointCalculation Calculate;
     // The points of a design instead of the table's grid; the table's check marks then do not count.
     std::shared_ptr<const TSweepDesign> Design;
+    // The units of the file; null for the engine's, with the plain header.
+    std::shared_ptr<const TResultsUnits> Units;
 };
 
 enum class TSweepOutcome { soReady, soCalcError, soError, soNotConnected, soStopped, soBusy };
@@ -105,6 +107,7 @@ private:
     TResultsSink* FSink = nullptr;
     std::array<double, LoopVariableCount> FStep{};
     TSweepPlan FPlan;
+    const TResultsUnits* FUnits = nullptr;
     bool FCalcError = false;
     TFailedPoints FFailed;
     bool FRunning = false;

@@ -19,7 +19,7 @@ int RunMerge(const TSweepGrid& grid, const TKoruCoil& coil, bool everyHeader, co
         std::vector<TPartScan> scans;
         scans.reserve(parts.size());
         for (const std::string& part : parts)
-            scans.push_back(ScanPart(part));
+            scans.push_back(ScanPart(part, grid.Units() ? grid.Units()->Header() : std::string(ResultsHeader)));
         CheckParts(scans, grid, everyHeader, [&](std::int64_t point) { return LineAtPoint(grid, coil, point); });
         if (output == "-")
             SetBinaryStdout();
