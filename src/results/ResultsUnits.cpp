@@ -152,6 +152,7 @@ int FindUnit(TUnitsType type, std::string_view name)
 
 int ResultsColumnIndex(std::string_view name)
 {
+    name = Trim(name);
     for (int c = 0; c < ResultsColumnCount; ++c)
         if (SameLetters(name, ResultsColumns[static_cast<std::size_t>(c)].Name))
             return c;

@@ -179,6 +179,8 @@ enum : int {
     optSummary,
     optCompare,
     optTol,
+    optUnits,
+    optUnit,
 };
 
 const option LongOptions[] = {
@@ -214,6 +216,8 @@ const option LongOptions[] = {
     {"summary", required_argument, nullptr, optSummary},
     {"compare", required_argument, nullptr, optCompare},
     {"tol", required_argument, nullptr, optTol},
+    {"units", required_argument, nullptr, optUnits},
+    {"unit", required_argument, nullptr, optUnit},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -265,6 +269,9 @@ TOptions ParseArguments(int argc, char** argv)
     // --compare takes two files: the first is its value, the second the next operand.
     std::optional<std::string> compare;
     bool tolGiven = false;
+    // --unit COLUMN=UNIT changes one column of the --units set, wherever each is given.
+    std::optional<std::string> unitsSet;
+    std::vector<std::string> columnUnits;
     for (;;) {
         const int code = getopt_long(argc, argv, ":ho:j:", LongOptions, nullptr);
         if (code == -1)
@@ -387,6 +394,14 @@ TOptions ParseArguments(int argc, char** argv)
                 throw TUsageError(std::string("--tol ") + e.what());
             }
             break;
+        case optUnits:
+            if (unitsSet)
+                throw TUsageError("--units given twice");
+            unitsSet = value;
+            break;
+        case optUnit:
+            columnUnits.push_back(value);
+            break;
         case ':':
             throw TUsageError(OptionName(optopt) + " needs a value");
         default: {
@@ -402,6 +417,25 @@ TOptions ParseArguments(int argc, char** argv)
     }
     for (int i = optind; i < argc; ++i)
         options.Operands.emplace_back(argv[i]);
+    if (unitsSet || !columnUnits.empty()) {
+        try {
+            options.Units = unitsSet ? ResultsUnitsSet(*unitsSet) : TResultsUnits::Si();
+        } catch (const std::invalid_argument& e) {
+            throw TUsageError(std::string("--units: ") + e.what());
+        }
+        std::array<bool, ResultsColumnCount> given{};
+        for (const std::string& spec : columnUnits) {
+            try {
+                SetResultsColumnUnit(*options.Units, spec);
+            } catch (const std::invalid_argument& e) {
+                throw TUsageError(std::string("--unit ") + e.what());
+            }
+            const int column = ResultsColumnIndex(spec.substr(0, spec.find('=')));
+            if (given[static_cast<std::size_t>(column)])
+                throw TUsageError("--unit: " + std::string(ResultsColumns[static_cast<std::size_t>(column)].Name) + " given twice");
+            given[static_cast<std::size_t>(column)] = true;
+        }
+    }
     if (compare) {
         if (options.Operands.empty())
             throw TUsageError("--compare needs two results files: --compare A.csv B.csv");

@@ -4,6 +4,7 @@
 #include "Design.h"
 #include "Plan.h"
 #include "results/ResultsCompare.h"
+#include "results/ResultsUnits.h"
 
 #include <array>
 
@@ -45,6 +46,9 @@ struct TOptions {
     std::optional<std::string> Summary; // --summary FILE
     std::optional<std::array<std::string, 2>> Compare; // --compare A B
     std::array<std::optional<TCompareTolerance>, ResultsColumnCount> Tolerances; // --tol, by column
+    // --units and --unit: the units of the results and of every value given for an input or a
+    // result; nullopt for the engine's own, with the plain header.
+    std::optional<TResultsUnits> Units;
     // What to do instead of a sweep.
     bool Help = false;
     bool Version = false;
