@@ -1,6 +1,7 @@
 #include "Design.h"
 
 #include "sweep/PointList.h"
+#include "sweep/SweepGrid.h"
 
 #include <charconv>
 #include <cmath>
@@ -87,7 +88,7 @@ TDesignRange ParseDesignRange(std::string_view arg)
     return range;
 }
 
-TDesign BuildDesign(const TDesignRequest& request, const std::vector<TDesignRange>& ranges)
+TDesign BuildDesign(const TDesignRequest& request, const std::vector<TDesignRange>& ranges, const TResultsUnits* units)
 {
     TDesign design;
     if (request.PointsFile) {
@@ -97,6 +98,12 @@ TDesign BuildDesign(const TDesignRequest& request, const std::vector<TDesignRang
             throw std::invalid_argument("--points gives the points itself; it goes without --vary");
         TPointList list = ReadPointList(*request.PointsFile);
         const std::int64_t points = list.Points();
+        if (units)
+            for (std::size_t i = 0; i < list.Values.size(); ++i) {
+                const int index = list.Inputs[i % list.Inputs.size()];
+                const int column = InputColumn(SweepVariableInfo[static_cast<std::size_t>(index)].Input);
+                list.Values[i] = units->ToEngine(column, list.Values[i]);
+            }
         std::string inputs;
         for (int index : list.Inputs)
             inputs += (inputs.empty() ? "" : ", ") + std::string(SweepVariableInfo[static_cast<std::size_t>(index)].ShortName);

@@ -1,6 +1,7 @@
 #pragma once
 // koru-sweep's designs: --design with --samples, --seed and ranges given by --vary NAME=START:END,
 // and --points FILE. Each gives a TSweepDesign that the run walks as it walks a grid.
+#include "results/ResultsUnits.h"
 #include "sweep/SweepDesign.h"
 
 #include <cstdint>
@@ -32,4 +33,6 @@ struct TDesign {
 
 // The design the request asks for, over `ranges` (ignored for a point list). std::invalid_argument
 // for options that do not go together; EPointListError for a bad point file.
-TDesign BuildDesign(const TDesignRequest& request, const std::vector<TDesignRange>& ranges);
+// A point list's values are in `units` (null: the engine's) and converted to the engine's.
+TDesign BuildDesign(const TDesignRequest& request, const std::vector<TDesignRange>& ranges,
+                    const TResultsUnits* units = nullptr);

@@ -2,6 +2,7 @@
 
 #include "engine/ComCreate.h"
 #include "sweep/LoopVariables.h"
+#include "sweep/SweepGrid.h"
 
 #include <getopt.h>
 
@@ -231,6 +232,23 @@ std::string OptionName(int code)
 }
 
 } // namespace
+
+int VariableColumn(int index)
+{
+    return InputColumn(SweepVariableInfo[static_cast<std::size_t>(index)].Input);
+}
+
+void VaryInEngineUnits(TOptions& options)
+{
+    for (auto& vary : options.Vary) {
+        vary.Start = EngineValue(options, VariableColumn(vary.Index), vary.Start);
+        vary.End = EngineValue(options, VariableColumn(vary.Index), vary.End);
+    }
+    for (auto& range : options.Ranges) {
+        range.Start = EngineValue(options, VariableColumn(range.Index), range.Start);
+        range.End = EngineValue(options, VariableColumn(range.Index), range.End);
+    }
+}
 
 TOptions::TVary ParseVary(const std::string& arg)
 {

@@ -65,6 +65,19 @@ struct TOptions {
     std::vector<std::string> Operands;
 };
 
+// A value given for results column `column`, in the engine's unit: the options' units are those
+// of every value given, as of the results.
+inline double EngineValue(const TOptions& options, int column, double value)
+{
+    return options.Units ? options.Units->ToEngine(column, value) : value;
+}
+
+// The results column of a sweep variable (a table index: vf, dbi, wbi, te).
+int VariableColumn(int index);
+
+// --vary and --points values in the engine's units: options.Vary and options.Ranges converted.
+void VaryInEngineUnits(TOptions& options);
+
 extern const char* const Usage;
 
 // Throws TUsageError with the reason for anything it cannot take.

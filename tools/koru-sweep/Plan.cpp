@@ -35,7 +35,7 @@ TShard ParseShard(std::string_view text)
 double EstimateResultsSize(const TSweepGrid& grid, const TKoruCoil& coil, std::int64_t first, std::int64_t last,
                            bool header, std::int64_t samples, const TPointCalculation& calculation)
 {
-    const double headerBytes = header ? static_cast<double>(ResultsHeader.size()) : 0.0;
+    const double headerBytes = !header ? 0.0 : static_cast<double>(grid.Units() ? grid.Units()->Header().size() : ResultsHeader.size());
     const std::int64_t points = last - first;
     if (points <= 0)
         return headerBytes;

@@ -111,15 +111,16 @@ std::optional<TSolveSpec> SolveSpecFrom(const TOptions& options)
     const auto colon = range.find(':');
     if (colon == std::string::npos)
         throw TUsageError("--solve " + *options.Solve + ": expected NAME=LOW:HIGH");
-    spec.Low = ParseValue(std::string_view(range).substr(0, colon), "--solve " + *options.Solve + ": LOW");
-    spec.High = ParseValue(std::string_view(range).substr(colon + 1), "--solve " + *options.Solve + ": HIGH");
+    const int solved = VariableColumn(spec.Variable);
+    spec.Low = EngineValue(options, solved, ParseValue(std::string_view(range).substr(0, colon), "--solve " + *options.Solve + ": LOW"));
+    spec.High = EngineValue(options, solved, ParseValue(std::string_view(range).substr(colon + 1), "--solve " + *options.Solve + ": HIGH"));
     if (!(spec.Low < spec.High))
         throw TUsageError("--solve " + *options.Solve + ": LOW must be below HIGH");
     const auto [column, value] = SplitPair(*options.Target, "--target", "COLUMN=VALUE");
     spec.Column = SolveTargetColumn(column);
     if (spec.Column < 0)
         throw TUsageError("--target " + *options.Target + ": \"" + column + "\" is not a result to aim at (use Qt, Qs, DBo or WBo)");
-    spec.Target = ParseValue(value, "--target " + *options.Target);
+    spec.Target = EngineValue(options, spec.Column, ParseValue(value, "--target " + *options.Target));
     const std::string shortName(SweepVariableInfo[static_cast<std::size_t>(spec.Variable)].ShortName);
     for (const auto& vary : options.Vary)
         if (vary.Index == spec.Variable)
@@ -198,11 +199,29 @@ struct TChoice {
     std::string Reason;
 };
 
+// Values as the table, the CSV and the reasons show them: in the options' units, or in the
+// engine's as they always were.
+struct TShown {
+    std::optional<TResultsUnits> Units;
+
+    double Value(int column, double v) const { return Units ? Units->FromEngine(column, v) : v; }
+    std::string Label(int column) const
+    {
+        if (Units)
+            return Units->Label(column);
+        const std::string_view unit = ResultsColumns[static_cast<std::size_t>(column)].Unit;
+        return unit == "\u00B0C" ? "C" : std::string(unit);
+    }
+    int Decimals(int column, int plain) const { return Units ? Units->Decimals(column) : plain; }
+    std::string Text(int column, double v, int plain) const { return Fixed(Value(column, v), Decimals(column, plain)); }
+    std::string WithUnit(int column, double v, int plain) const { return Text(column, v, plain) + " " + Label(column); }
+};
+
 struct TAt {
     double DBi = RatingDBi, WBi = RatingWBi, te = RatingTe;
 };
 
-TAt ParseAt(const std::string& text)
+TAt ParseAt(const TOptions& options, const std::string& text)
 {
     TAt at;
     std::size_t from = 0;
@@ -211,7 +230,7 @@ TAt ParseAt(const std::string& text)
         const std::string item = text.substr(from, comma - from);
         const auto [key, value] = SplitPair(item, "--at", "dbi=D,wbi=W,te=T");
         const int index = LoopVariableIndex(key);
-        const double v = ParseValue(value, "--at " + item);
+        const double v = index < 0 ? 0.0 : EngineValue(options, VariableColumn(index), ParseValue(value, "--at " + item));
         switch (index < 0 ? eiNone : SweepVariableInfo[static_cast<std::size_t>(index)].Input) {
         case eiDBi: at.DBi = v; break;
         case eiWBi: at.WBi = v; break;
@@ -226,10 +245,10 @@ TAt ParseAt(const std::string& text)
 
 // The lowest face velocity in [low, high] at which the need is met, or nothing with the reason.
 std::optional<double> VelocityFor(const TKoruCoil& coil, const TNeed& need, const TAt& at, double low, double high,
-                                  std::string& reason)
+                                  const TShown& shown, std::string& reason)
 {
     const std::string what = std::string(ResultsColumns[static_cast<std::size_t>(need.Column)].Name) + " " +
-                             Fixed(need.Value, 1) + " kW";
+                             shown.WithUnit(need.Column, need.Value, 1);
     const TPointResults atLow = RateAt(coil, low, at.DBi, at.WBi, at.te);
     const TPointResults atHigh = RateAt(coil, high, at.DBi, at.WBi, at.te);
     if (atLow.CalcError || atHigh.CalcError) {
@@ -240,8 +259,8 @@ std::optional<double> VelocityFor(const TKoruCoil& coil, const TNeed& need, cons
     if (atLow.Values[static_cast<std::size_t>(need.Column)] >= need.Value - tolerance)
         return low;
     if (atHigh.Values[static_cast<std::size_t>(need.Column)] < need.Value - tolerance) {
-        reason = "gives only " + Fixed(atHigh.Values[static_cast<std::size_t>(need.Column)], 1) + " kW of " + what +
-                 " at " + Fixed(high, 2) + " m/s, the highest velocity rated";
+        reason = "gives only " + shown.WithUnit(need.Column, atHigh.Values[static_cast<std::size_t>(need.Column)], 1) +
+                 " of " + what + " at " + shown.WithUnit(rcVfi, high, 2) + ", the highest velocity rated";
         return std::nullopt;
     }
     // Qt and Qs rise with the face velocity, so the velocity that just meets the need is the one
@@ -272,16 +291,17 @@ int RunSelect(const TOptions& options)
         const int c = SolveTargetColumn(column);
         if (c != rcQt && c != rcQs)
             throw TUsageError("--need " + text + ": \"" + column + "\" is not Qt or Qs");
-        const double v = ParseValue(value, "--need " + text);
+        const double v = EngineValue(options, c, ParseValue(value, "--need " + text));
         if (!(v > 0))
-            throw TUsageError("--need " + text + ": a capacity above 0 kW is needed");
+            throw TUsageError("--need " + text + ": a capacity above 0 is needed");
         needs.push_back({c, v});
     }
-    const TAt at = options.At ? ParseAt(*options.At) : TAt{};
-    const double maxVf = options.MaxVf ? ParseValue(*options.MaxVf, "--max-vf") : DefaultMaxVf;
-    if (!(maxVf >= CoilMinFaceVelocity))
-        throw TUsageError("--max-vf " + Fixed(maxVf, 2) + ": below the lowest face velocity rated, " +
-                          Fixed(CoilMinFaceVelocity, 2) + " m/s");
+    const TAt at = options.At ? ParseAt(options, *options.At) : TAt{};
+    const double maxVf = options.MaxVf ? EngineValue(options, rcVfi, ParseValue(*options.MaxVf, "--max-vf")) : DefaultMaxVf;
+    const TShown shown{options.Units};
+    if (!(maxVf >= CoilMinFaceVelocity - 1e-9))
+        throw TUsageError("--max-vf " + shown.Text(rcVfi, maxVf, 2) + ": below the lowest face velocity rated, " +
+                          shown.WithUnit(rcVfi, CoilMinFaceVelocity, 2));
     if (options.Model)
         throw TUsageError("--select ranks every model; --model does not go with it");
     if (!options.Vary.empty() || options.Solve || options.Resume || options.Shard.Count > 1)
@@ -305,7 +325,7 @@ int RunSelect(const TOptions& options)
         // Every need is met at the highest of the velocities that meet each.
         double vf = low;
         for (const TNeed& need : needs) {
-            const std::optional<double> v = VelocityFor(coil, need, at, low, high, choice.Reason);
+            const std::optional<double> v = VelocityFor(coil, need, at, low, high, shown, choice.Reason);
             if (!v) {
                 vf = -1;
                 break;
@@ -316,9 +336,9 @@ int RunSelect(const TOptions& options)
             choice.Vf = vf;
             choice.Line = RateAt(coil, vf, at.DBi, at.WBi, at.te);
             if (choice.Line.CalcError)
-                choice.Reason = "the engine cannot rate it at " + Fixed(vf, 2) + " m/s (calculation error)";
+                choice.Reason = "the engine cannot rate it at " + shown.WithUnit(rcVfi, vf, 2) + " (calculation error)";
             else if (vf > maxVf + 1e-9)
-                choice.Reason = "needs " + Fixed(vf, 2) + " m/s > " + Fixed(maxVf, 2);
+                choice.Reason = "needs " + shown.WithUnit(rcVfi, vf, 2) + " > " + shown.Text(rcVfi, maxVf, 2);
             else
                 choice.Meets = true;
         }
@@ -334,25 +354,40 @@ int RunSelect(const TOptions& options)
     std::string needText;
     for (const TNeed& n : needs)
         needText += (needText.empty() ? "" : " and ") + std::string(ResultsColumns[static_cast<std::size_t>(n.Column)].Name) +
-                    " >= " + Fixed(n.Value, 1) + " kW";
-    std::fprintf(table, "Coils that meet %s at DBi %.2f C, WBi %.2f C, te %.2f C, face velocity up to %.2f m/s:\n",
-                needText.c_str(), at.DBi, at.WBi, at.te, maxVf);
-    std::fprintf(table, "%-12s %7s %4s %7s %9s %9s %9s %9s %7s %7s\n", "Model", "Face m2", "Rows", "Vf m/s", "Qt kW", "Qs kW",
-                "Qt margin", "Qs margin", "DBo C", "WBo C");
+                    " >= " + shown.WithUnit(n.Column, n.Value, 1);
+    const std::string temperature = shown.Label(rcDBi);
+    std::fprintf(table, "Coils that meet %s at DBi %s %s, WBi %s %s, te %s %s, face velocity up to %s:\n", needText.c_str(),
+                 shown.Text(rcDBi, at.DBi, 2).c_str(), temperature.c_str(), shown.Text(rcWBi, at.WBi, 2).c_str(),
+                 temperature.c_str(), shown.Text(rcTe, at.te, 2).c_str(), temperature.c_str(),
+                 shown.WithUnit(rcVfi, maxVf, 2).c_str());
+    // printf pads by bytes; a label such as "°F" is one byte wider than it shows.
+    auto heading = [&](const char* name, int column) {
+        const std::string text = std::string(name) + " " + shown.Label(column);
+        const auto wide = std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+        return std::string(static_cast<std::size_t>(wide), ' ') + text;
+    };
+    std::fprintf(table, "%-12s %7s %4s %7s %9s %9s %9s %9s %7s %7s\n", "Model", "Face m2", "Rows", heading("Vf", rcVfi).c_str(),
+                 heading("Qt", rcQt).c_str(), heading("Qs", rcQs).c_str(), "Qt margin", "Qs margin",
+                 heading("DBo", rcDBo).c_str(), heading("WBo", rcWBo).c_str());
+    // A margin is a difference of capacities, which have no offset: the difference of the shown values.
     auto margin = [&](const TChoice& c, int column) -> std::string {
         for (const TNeed& n : needs)
             if (n.Column == column)
-                return Fixed(c.Line.Values[static_cast<std::size_t>(column)] - n.Value, 3);
+                return Fixed(shown.Value(column, c.Line.Values[static_cast<std::size_t>(column)]) - shown.Value(column, n.Value),
+                             shown.Decimals(column, 3));
         return "";
+    };
+    auto value = [&](const TChoice& c, int column, int plain) {
+        return shown.Text(column, c.Line.Values[static_cast<std::size_t>(column)], plain);
     };
     int met = 0;
     for (const TChoice& c : choices) {
         if (!c.Meets)
             continue;
         ++met;
-        std::fprintf(table, "%-12s %7.2f %4d %7.2f %9.3f %9.3f %9s %9s %7.2f %7.2f\n", c.Coil->Name.c_str(), c.Coil->FaceArea,
-                    c.Coil->Rows, c.Vf, c.Line.Values[rcQt], c.Line.Values[rcQs], margin(c, rcQt).c_str(),
-                    margin(c, rcQs).c_str(), c.Line.Values[rcDBo], c.Line.Values[rcWBo]);
+        std::fprintf(table, "%-12s %7.2f %4d %7s %9s %9s %9s %9s %7s %7s\n", c.Coil->Name.c_str(), c.Coil->FaceArea,
+                     c.Coil->Rows, shown.Text(rcVfi, c.Vf, 2).c_str(), value(c, rcQt, 3).c_str(), value(c, rcQs, 3).c_str(),
+                     margin(c, rcQt).c_str(), margin(c, rcQs).c_str(), value(c, rcDBo, 2).c_str(), value(c, rcWBo, 2).c_str());
     }
     if (met == 0)
         std::fprintf(table, "(none)\n");
@@ -364,15 +399,16 @@ int RunSelect(const TOptions& options)
     }
 
     if (options.OutputGiven) {
-        std::string csv = "Model,Face area (m2),Rows,Meets,Vfi (m/s),Qt (kW),Qs (kW),Qt margin (kW),Qs margin (kW),"
-                          "DBo (C),WBo (C),Reason\r\n";
+        auto csvHeading = [&](const char* name, int column) { return std::string(name) + " (" + shown.Label(column) + ")"; };
+        std::string csv = "Model,Face area (m2),Rows,Meets," + csvHeading("Vfi", rcVfi) + "," + csvHeading("Qt", rcQt) + "," +
+                          csvHeading("Qs", rcQs) + "," + csvHeading("Qt margin", rcQt) + "," + csvHeading("Qs margin", rcQs) +
+                          "," + csvHeading("DBo", rcDBo) + "," + csvHeading("WBo", rcWBo) + ",Reason\r\n";
         for (const TChoice& c : choices) {
             csv += c.Coil->Name + "," + Fixed(c.Coil->FaceArea, 2) + "," + std::to_string(c.Coil->Rows) + "," +
                    (c.Meets ? "yes" : "no") + ",";
             if (c.Meets)
-                csv += Fixed(c.Vf, 2) + "," + Fixed(c.Line.Values[rcQt], 3) + "," + Fixed(c.Line.Values[rcQs], 3) + "," +
-                       margin(c, rcQt) + "," + margin(c, rcQs) + "," + Fixed(c.Line.Values[rcDBo], 2) + "," +
-                       Fixed(c.Line.Values[rcWBo], 2) + ",";
+                csv += shown.Text(rcVfi, c.Vf, 2) + "," + value(c, rcQt, 3) + "," + value(c, rcQs, 3) + "," + margin(c, rcQt) +
+                       "," + margin(c, rcQs) + "," + value(c, rcDBo, 2) + "," + value(c, rcWBo, 2) + ",";
             else
                 csv += ",,,,,,,\"" + c.Reason + "\"";
             csv += "\r\n";

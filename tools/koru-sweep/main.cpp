@@ -35,6 +35,7 @@
 #include <cstring>
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,7 +135,8 @@ private:
 };
 
 // How many points the engine could not rate, and the first of them with its reason.
-void ReportFailedPoints(const TFailedPoints& failed, std::int64_t first, bool header, const std::string& output)
+void ReportFailedPoints(const TFailedPoints& failed, std::int64_t first, bool header, const std::string& output,
+                        const TResultsUnits* units)
 {
     if (failed.Count == 0)
         return;
@@ -142,8 +144,10 @@ void ReportFailedPoints(const TFailedPoints& failed, std::int64_t first, bool he
     std::string where;
     for (const int c : ResultsInputColumns) {
         char value[64];
-        std::snprintf(value, sizeof value, "%s %.*f", std::string(ResultsColumns[c].Name).c_str(), ResultsColumns[c].Decimals,
-                      failed.FirstValues[static_cast<std::size_t>(c)]);
+        // The values are those of the file's line, in its units.
+        std::snprintf(value, sizeof value, "%s %.*f%s", std::string(ResultsColumns[c].Name).c_str(),
+                      units ? units->Decimals(c) : ResultsColumns[c].Decimals, failed.FirstValues[static_cast<std::size_t>(c)],
+                      units ? (" " + units->Label(c)).c_str() : "");
         where += (where.empty() ? "" : ", ") + std::string(value);
     }
     const std::string firstLine = "line " + std::to_string(line) + " of " + output;
@@ -154,8 +158,13 @@ void ReportFailedPoints(const TFailedPoints& failed, std::int64_t first, bool he
                      : ("the first, " + firstLine + " (" + where + "): " + failed.FirstReason).c_str());
 }
 
-int Run(const TOptions& options)
+int Run(const TOptions& given)
 {
+    TOptions options = given;
+    VaryInEngineUnits(options);
+    // Null: the engine's units and the plain header, the file as it always was.
+    const std::shared_ptr<const TResultsUnits> units =
+        options.Units ? std::make_shared<const TResultsUnits>(*options.Units) : nullptr;
     const std::optional<TSolveSpec> solve = SolveSpecFrom(options);
     // A design is made, and a point list read whole and checked, before anything is written.
     std::optional<TDesign> design;
@@ -163,7 +172,7 @@ int Run(const TOptions& options)
         if (options.Design.PointsFile && SameFile(*options.Design.PointsFile, options.Output))
             throw TUsageError("-o " + options.Output + " is the point list itself; the results go to another file");
         try {
-            design = BuildDesign(options.Design, options.Ranges);
+            design = BuildDesign(options.Design, options.Ranges, units.get());
         } catch (const std::invalid_argument& e) {
             throw TUsageError(e.what());
         }
@@ -212,11 +221,13 @@ int Run(const TOptions& options)
     std::array<double, LoopVariableCount> steps{};
     for (int k = 0; k < LoopVariableCount; ++k)
         steps[static_cast<std::size_t>(k)] = LoopStep(vars[static_cast<std::size_t>(k)]);
-    const TSweepGrid grid = design ? TSweepGrid::FromDesign(design->Points) : TSweepGrid::FromTable(vars, steps);
+    TSweepGrid grid = design ? TSweepGrid::FromDesign(design->Points) : TSweepGrid::FromTable(vars, steps);
+    grid.SetUnits(units);
     if (options.Merge)
         return RunMerge(grid, coil, options.ShardHeader, options.Output, options.Operands);
     TSweepPlan plan;
     plan.Design = design ? design->Points : nullptr;
+    plan.Units = units;
     plan.Part = options.Shard.Index - 1;
     plan.Parts = options.Shard.Count;
     plan.Header = options.Shard.Index == 1 || options.ShardHeader;
@@ -227,7 +238,8 @@ int Run(const TOptions& options)
     TResumeState resume;
     if (options.Resume)
         resume = ExamineResultsFile(options.Output, plan.Header, last - first,
-                                    [&](std::int64_t i) { return LineAtPoint(grid, coil, first + i, calculation); });
+                                    [&](std::int64_t i) { return LineAtPoint(grid, coil, first + i, calculation); },
+                                    units ? units->Header() : std::string(ResultsHeader));
     const std::string continuing =
         resume.Exists ? options.Output + " after " + std::to_string(resume.Lines) + " of " + std::to_string(last - first) +
                             " points" + (resume.Cut > 0 ? " (a partial last line of " + std::to_string(resume.Cut) + " bytes cut)" : "")
@@ -300,7 +312,7 @@ int Run(const TOptions& options)
     if (solver)
         ReportSolve(*solver);
 
-    ReportFailedPoints(run.FailedPoints(), first, plan.Header, toStdout ? "standard output" : options.Output);
+    ReportFailedPoints(run.FailedPoints(), first, plan.Header, toStdout ? "standard output" : options.Output, units.get());
     switch (outcome) {
     case TSweepOutcome::soError:
         std::fprintf(stderr, "koru-sweep: %s\nkoru-sweep: %s\n", observer.Messages().back().c_str(),
