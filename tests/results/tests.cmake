@@ -1,1 +1,2 @@
-koru_add_test(test_results SOURCES ${CMAKE_CURRENT_LIST_DIR}/ResultsSummaryTest.cpp LIBS koru_core)
+koru_add_test(test_results SOURCES ${CMAKE_CURRENT_LIST_DIR}/ResultsSummaryTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResultsUnitsTest.cpp LIBS koru_core)
