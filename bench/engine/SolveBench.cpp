@@ -49,10 +49,10 @@ void BM_SolvePoint(benchmark::State& state)
         if (kind == 2) {
             coil.Set_Vfi(1.0 + 0.25 * (i % 9));
             coil.Set_te(5.0);
-            spec = {3, 0.0, 15.0, rcDBo, 14.0 + 0.1 * (i % 20)};
+            spec = {3, 0.0, 15.0, rcDBo, 14.0 + 0.1 * (i % 20), nullptr};
         } else {
             coil.Set_te(3.0 + (i % 5));
-            spec = {0, 0.5, 5.0, kind == 0 ? rcQt : rcQs, (kind == 0 ? 35.0 : 25.0) + 0.37 * (i % 30)};
+            spec = {0, 0.5, 5.0, kind == 0 ? rcQt : rcQs, (kind == 0 ? 35.0 : 25.0) + 0.37 * (i % 30), nullptr};
         }
         const TSolvedPoint p = SolvePoint(coil, spec);
         calls += p.EngineCalls;

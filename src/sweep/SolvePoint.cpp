@@ -19,8 +19,27 @@ std::string Number(double v, int decimals)
     return text;
 }
 
+// A value of a column as the messages show it: in the units of the file, with its decimals.
+std::string Shown(const TResultsUnits* units, int column, double v)
+{
+    if (!units)
+        return Number(v, ResultsColumns[static_cast<std::size_t>(column)].Decimals);
+    return Number(units->FromEngine(column, v), units->Decimals(column));
+}
+
+// A difference of a column's values: the unit's scale only, never its offset (1 K is 1.8 °F).
+double ShownDifference(const TResultsUnits* units, int column, double d)
+{
+    return units ? units->FromEngine(column, d) - units->FromEngine(column, 0.0) : d;
+}
+
+std::string UnitLabel(const TResultsUnits* units, int column)
+{
+    return " " + (units ? units->Label(column) : std::string(ResultsColumns[static_cast<std::size_t>(column)].Unit));
+}
+
 // The point as its inputs: "vf 2.50, dbi 27.00, wbi 19.00" without the one solved for.
-std::string DescribePoint(const TPointResults& r, int solved)
+std::string DescribePoint(const TPointResults& r, int solved, const TResultsUnits* units)
 {
     std::string text;
     for (int v = 0; v < LoopVariableCount; ++v) {
@@ -28,7 +47,7 @@ std::string DescribePoint(const TPointResults& r, int solved)
             continue;
         const int column = ResultsInputColumns[static_cast<std::size_t>(v)];
         text += (text.empty() ? "" : ", ") + std::string(SweepVariableInfo[static_cast<std::size_t>(v)].ShortName) +
-                " " + Number(r.Values[static_cast<std::size_t>(column)], ResultsColumns[static_cast<std::size_t>(column)].Decimals);
+                " " + Shown(units, column, r.Values[static_cast<std::size_t>(column)]);
     }
     return text;
 }
@@ -62,16 +81,19 @@ int SolveTargetColumn(std::string_view name)
     return -1;
 }
 
-double SolveTolerance(int column)
+double SolveTolerance(int column, const TResultsUnits* units)
 {
-    return 0.25 * std::pow(10.0, -ResultsColumns[static_cast<std::size_t>(column)].Decimals);
+    if (!units)
+        return 0.25 * std::pow(10.0, -ResultsColumns[static_cast<std::size_t>(column)].Decimals);
+    return 0.25 * std::pow(10.0, -units->Decimals(column)) / ShownDifference(units, column, 1.0);
 }
 
 TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
 {
     const TEngineInput input = SweepVariableInfo[static_cast<std::size_t>(spec.Variable)].Input;
     const auto column = static_cast<std::size_t>(spec.Column);
-    const double tolerance = SolveTolerance(spec.Column);
+    const TResultsUnits* const units = spec.Units.get();
+    const double tolerance = SolveTolerance(spec.Column, units);
     TSolvedPoint out;
     auto rate = [&](double x) {
         SetEngineInput(coil, input, x);
@@ -83,9 +105,11 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
     };
     const std::string name(SweepVariableInfo[static_cast<std::size_t>(spec.Variable)].ShortName);
     const std::string target(ResultsColumns[column].Name);
-    const int decimals = ResultsColumns[column].Decimals;
-    const std::string unit = std::string(" ") + std::string(ResultsColumns[column].Unit);
-    const std::string range = name + " from " + Number(spec.Low, 2) + " to " + Number(spec.High, 2);
+    const int solvedColumn = ResultsInputColumns[static_cast<std::size_t>(spec.Variable)];
+    const std::string unit = UnitLabel(units, spec.Column);
+    auto value = [&](double v) { return Shown(units, spec.Column, v); };
+    const std::string range = name + " from " + Shown(units, solvedColumn, spec.Low) + " to " +
+                              Shown(units, solvedColumn, spec.High) + UnitLabel(units, solvedColumn);
 
     double lowValue = 0, highValue = 0;
     TPointResults lowLine{}, highLine{};
@@ -106,10 +130,10 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
         }
     } catch (const TEngineRefused& e) {
         out.Results = e.Results;
-        out.Failure = "point " + DescribePoint(e.Results, spec.Variable) + ": the engine cannot rate at " + name + " " +
-                      Number(e.Results.Values[ResultsInputColumns[static_cast<std::size_t>(spec.Variable)]], 2) +
+        out.Failure = "point " + DescribePoint(e.Results, spec.Variable, units) + ": the engine cannot rate at " + name + " " +
+                      Shown(units, solvedColumn, e.Results.Values[static_cast<std::size_t>(solvedColumn)]) +
                       ": " + coil.CalcErrorText(e.Results.ErrorCode) + " So " + range + " cannot be searched for " + target +
-                      " " + Number(spec.Target, decimals) + unit + ".";
+                      " " + value(spec.Target) + unit + ".";
         return out;
     }
 
@@ -124,9 +148,9 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
     if ((lowValue - spec.Target) * (highValue - spec.Target) > 0.0) {
         const bool lowNearer = std::abs(lowValue - spec.Target) <= std::abs(highValue - spec.Target);
         out.Results = FailedLine(lowNearer ? lowLine : highLine);
-        out.Failure = "point " + DescribePoint(lowLine, spec.Variable) + ": " + target + " runs from " +
-                      Number(lowValue, decimals) + " to " + Number(highValue, decimals) + unit + " over " + range +
-                      ", and never reaches " + Number(spec.Target, decimals) + unit;
+        out.Failure = "point " + DescribePoint(lowLine, spec.Variable, units) + ": " + target + " runs from " +
+                      value(lowValue) + " to " + value(highValue) + unit + " over " + range +
+                      ", and never reaches " + value(spec.Target) + unit;
         return out;
     }
 
@@ -158,8 +182,8 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
                                           iterations);
     } catch (const TEngineRefused& e) {
         out.Results = e.Results;
-        out.Failure = "point " + DescribePoint(e.Results, spec.Variable) + ": the engine cannot rate at " + name + " " +
-                      Number(e.Results.Values[ResultsInputColumns[static_cast<std::size_t>(spec.Variable)]], 2) +
+        out.Failure = "point " + DescribePoint(e.Results, spec.Variable, units) + ": the engine cannot rate at " + name + " " +
+                      Shown(units, solvedColumn, e.Results.Values[static_cast<std::size_t>(solvedColumn)]) +
                       " within " + range + ": " + coil.CalcErrorText(e.Results.ErrorCode);
         return out;
     }
@@ -174,8 +198,9 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
     out.Solved = !out.Results.CalcError && bestDistance <= tolerance;
     if (!out.Solved) {
         out.Results = FailedLine(out.Results);
-        out.Failure = "point " + DescribePoint(out.Results, spec.Variable) + ": " + target + " came no closer than " +
-                      Number(bestDistance, decimals + 1) + unit + " to " + Number(spec.Target, decimals) + unit +
+        out.Failure = "point " + DescribePoint(out.Results, spec.Variable, units) + ": " + target + " came no closer than " +
+                      Number(ShownDifference(units, spec.Column, bestDistance),
+                             (units ? units->Decimals(spec.Column) : ResultsColumns[column].Decimals) + 1) + unit + " to " + value(spec.Target) + unit +
                       " within " + range + " (the engine's results jump there)";
     }
     return out;

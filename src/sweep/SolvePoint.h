@@ -19,15 +19,19 @@ struct TSolveSpec {
     double Low = 0, High = 0;
     int Column = 0;     // results column to meet: rcQt, rcQs, rcDBo or rcWBo
     double Target = 0;
+    // The units of the file the solved lines go to: the solve meets the target to the decimals
+    // written there, and its messages speak them. Null: the engine's. The values above are always
+    // in the engine's units.
+    std::shared_ptr<const TResultsUnits> Units;
 };
 
 // The results columns that a solve can aim at; -1 for a name that is none of them (any case).
 int SolveTargetColumn(std::string_view name);
 
-// Largest distance from the target that a solved point may keep: half a unit of the column's last
-// written decimal, halved again so that the written value is the target whenever the target has
-// no more decimals than the column.
-double SolveTolerance(int column);
+// Largest distance from the target, in the engine's unit, that a solved point may keep: half a unit
+// of the column's last written decimal (in `units`, null for the engine's), halved again so that
+// the written value is the target whenever the target has no more decimals than the column.
+double SolveTolerance(int column, const TResultsUnits* units = nullptr);
 
 struct TSolvedPoint {
     TPointResults Results;

@@ -312,7 +312,7 @@ TEST(SolvePoint, WrittenLineIsAPlainRatingAtTheSolvedInput)
         SCOPED_TRACE(std::string(ResultsColumns[static_cast<std::size_t>(c.column)].Name));
         if (c.variable != 0)
             coil.Set_Vfi(2.5);
-        const TSolvedPoint p = SolvePoint(coil, {c.variable, c.low, c.high, c.column, c.target});
+        const TSolvedPoint p = SolvePoint(coil, {c.variable, c.low, c.high, c.column, c.target, nullptr});
         ASSERT_TRUE(p.Solved) << p.Failure;
         EXPECT_NEAR(p.Results.Values[static_cast<std::size_t>(c.column)], c.target, SolveTolerance(c.column));
         EXPECT_LE(p.EngineCalls, 12);

@@ -153,8 +153,21 @@ TEST_F(KoruSweepUnits, ResumeAndMergeKeepToTheUnitsOfTheRun)
     EXPECT_FALSE(std::filesystem::exists(Dir / "si-merged.csv"));
 }
 
-TEST_F(KoruSweepUnits, SelectionReadsAndShowsTheUnitsGiven)
+TEST_F(KoruSweepUnits, SolveAndSelectionReadAndShowTheUnitsGiven)
 {
+    // A solve meets its target to the decimals of the file's unit, and speaks that unit.
+    // (Met only to the engine's 0.001 kW, 0.0034 MBh, one point of these 50 was written 153.501.)
+    TResult solve = Run("--units ip --vary dbi=77:95:10 --vary te=37:45:5 --solve vf=100:984 --target Qt=153.5 -o -");
+    ASSERT_EQ(solve.Exit, 0) << solve.Err;
+    const std::vector<std::string> solved = LinesOf(solve.Out);
+    ASSERT_EQ(solved.size(), 51u);
+    for (std::size_t l = 1; l < solved.size(); ++l)
+        EXPECT_EQ(FieldsOf(solved[l])[6], "153.500") << solved[l];
+    solve = Run("--units ip --vary dbi=80.6:80.6:1 --solve vf=100:984 --target Qt=400 -o -");
+    EXPECT_EQ(solve.Exit, 1);
+    EXPECT_NE(solve.Err.find(" MBh over vf from 100.0 to 984.0 fpm, and never reaches 400.000 MBh"), std::string::npos)
+        << solve.Err;
+
     // 45 kW at 27/19/5 °C, as --select takes it in SI and in IP.
     TResult si = Run("--select --need Qt=45 --at dbi=27,wbi=19,te=5 -o si.csv");
     ASSERT_EQ(si.Exit, 0) << si.Err;

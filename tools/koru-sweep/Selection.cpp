@@ -121,6 +121,8 @@ std::optional<TSolveSpec> SolveSpecFrom(const TOptions& options)
     if (spec.Column < 0)
         throw TUsageError("--target " + *options.Target + ": \"" + column + "\" is not a result to aim at (use Qt, Qs, DBo or WBo)");
     spec.Target = EngineValue(options, spec.Column, ParseValue(value, "--target " + *options.Target));
+    if (options.Units)
+        spec.Units = std::make_shared<const TResultsUnits>(*options.Units);
     const std::string shortName(SweepVariableInfo[static_cast<std::size_t>(spec.Variable)].ShortName);
     for (const auto& vary : options.Vary)
         if (vary.Index == spec.Variable)
@@ -255,7 +257,8 @@ std::optional<double> VelocityFor(const TKoruCoil& coil, const TNeed& need, cons
         reason = "the engine cannot rate it at these conditions (calculation error)";
         return std::nullopt;
     }
-    const double tolerance = SolveTolerance(need.Column);
+    const TResultsUnits* const units = shown.Units ? &*shown.Units : nullptr;
+    const double tolerance = SolveTolerance(need.Column, units);
     if (atLow.Values[static_cast<std::size_t>(need.Column)] >= need.Value - tolerance)
         return low;
     if (atHigh.Values[static_cast<std::size_t>(need.Column)] < need.Value - tolerance) {
@@ -271,6 +274,8 @@ std::optional<double> VelocityFor(const TKoruCoil& coil, const TNeed& need, cons
     spec.High = high;
     spec.Column = need.Column;
     spec.Target = need.Value;
+    if (units)
+        spec.Units = std::make_shared<const TResultsUnits>(*units);
     const TSolvedPoint p = SolvePoint(coil, spec);
     if (!p.Solved) {
         reason = p.Failure;
