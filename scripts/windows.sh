@@ -25,6 +25,8 @@ compare_args="--vary vf=1.5:4.5:7 --vary dbi=22:34:5"
 # A seeded design: its points come from integer arithmetic and one multiply-add, so its input
 # columns must be the same bytes on both.
 design_args="--design lhs --samples 64 --seed 11 --vary vf=1.5:4.5 --vary dbi=22:34 --vary te=3:9"
+# Inch-pound units, one column in Btu/hr: the header with its degree signs, inputs read in fpm and °F.
+units_args="--units ip --unit Qs=Btu/hr --vary vf=300:900:7 --vary dbi=72:93:5"
 
 tmp=$(mktemp -d)
 export WINEPREFIX="$tmp/prefix" WINEARCH=win64 WINEDEBUG=-all
@@ -54,8 +56,10 @@ fi
 mkdir -p "$win_dir/reference"
 reference="$root/$win_dir/reference/Results-linux.csv"
 design_reference="$root/$win_dir/reference/Design-linux.csv"
+units_reference="$root/$win_dir/reference/Units-linux.csv"
 (cd "$tmp" && XDG_CONFIG_HOME="$tmp/config" "$root/$linux_dir/bin/koru-sweep" $compare_args -o "$reference")
 (cd "$tmp" && XDG_CONFIG_HOME="$tmp/config" "$root/$linux_dir/bin/koru-sweep" $design_args -o "$design_reference")
+(cd "$tmp" && XDG_CONFIG_HOME="$tmp/config" "$root/$linux_dir/bin/koru-sweep" $units_args -o "$units_reference")
 
 cmake -S . -B "$win_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=${KORU_BUILD_TYPE:-Debug} -DKORU_WERROR=$werror -DKORU_REFERENCE_RESULTS="$reference"
@@ -77,6 +81,7 @@ compare() {
     {
       n = split(ref[FNR], want, ", ")
       if ($0 == ref[FNR]) same++
+      else if (FNR == 1) bad++ # the header, units and all, is the same bytes
       for (k = 1; k <= NF; k++) {
         numbers++
         if ($k != want[k]) {
@@ -100,5 +105,8 @@ compare() {
 compare "grid" "$reference" "$tmp/windows.csv" ""
 (cd "$tmp" && wine "$root/$win_dir/bin/koru-sweep.exe" $design_args -o windows-design.csv </dev/null)
 compare "lhs design" "$design_reference" "$tmp/windows-design.csv" inputs
+(cd "$tmp" && wine "$root/$win_dir/bin/koru-sweep.exe" $units_args -o windows-units.csv </dev/null)
+# The header line compares as fields too: it must be the same bytes.
+compare "inch-pound units" "$units_reference" "$tmp/windows-units.csv" inputs
 
 ctest --test-dir "$win_dir" --output-on-failure -j2
