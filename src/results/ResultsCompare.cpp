@@ -53,18 +53,28 @@ bool WithinTolerance(double a, double b, const TCompareTolerance& tolerance)
 
 namespace {
 
-TCompareInputs InputsOf(const TCompareRow& row)
+TCompareInputs InputsOf(const TCompareRow& row, const std::optional<std::array<int, ResultsColumnCount>>& decimals)
 {
     TCompareInputs inputs{};
-    for (std::size_t i = 0; i < ResultsInputColumns.size(); ++i)
-        inputs[i] = row[static_cast<std::size_t>(ResultsInputColumns[i])];
+    for (std::size_t i = 0; i < ResultsInputColumns.size(); ++i) {
+        const auto col = static_cast<std::size_t>(ResultsInputColumns[i]);
+        inputs[i] = row[col];
+        if (decimals) {
+            double scale = 1;
+            for (int d = 0; d < (*decimals)[col]; ++d)
+                scale *= 10;
+            // n / 10^d is the double nearest the decimal, the very one that text reads as.
+            inputs[i] = std::round(row[col] * scale) / scale;
+        }
+    }
     return inputs;
 }
 
 } // namespace
 
 TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::vector<TCompareRow>& b,
-                                  const std::array<std::optional<TCompareTolerance>, ResultsColumnCount>& tolerances)
+                                  const TCompareTolerances& tolerances,
+                                  const std::optional<std::array<int, ResultsColumnCount>>& pairDecimals)
 {
     TResultsComparison result;
     result.RowsA = static_cast<std::int64_t>(a.size());
@@ -74,12 +84,12 @@ TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::
     // double, so exact keys pair the lines whose inputs are written alike.
     std::map<TCompareInputs, std::vector<std::size_t>> inB;
     for (std::size_t i = 0; i < b.size(); ++i)
-        inB[InputsOf(b[i])].push_back(i);
+        inB[InputsOf(b[i], pairDecimals)].push_back(i);
     std::map<TCompareInputs, std::size_t> taken;
 
     std::array<double, ResultsColumnCount> sumAbs{}, sumRel{};
     for (const TCompareRow& rowA : a) {
-        const TCompareInputs key = InputsOf(rowA);
+        const TCompareInputs key = InputsOf(rowA, pairDecimals);
         const auto found = inB.find(key);
         std::size_t& next = taken[key];
         if (found == inB.end() || next >= found->second.size()) {
@@ -148,4 +158,17 @@ TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::
             d.MeanRel = sumRel[col] / static_cast<double>(d.RelPoints);
     }
     return result;
+}
+
+TResultsComparison CompareResultsInUnits(std::vector<TCompareRow> a, const TResultsUnits& unitsA,
+                                         std::vector<TCompareRow> b, const TResultsUnits& unitsB,
+                                         const TResultsUnits& reporting, const TCompareTolerances& tolerances)
+{
+    // Values are converted before they are subtracted, so a difference of temperatures never
+    // picks up the scales' offset.
+    ConvertResultsRows(a, unitsA, reporting);
+    ConvertResultsRows(b, unitsB, reporting);
+    // One conversion of the same text gives the same double: files in one unit still pair exactly.
+    return CompareResults(a, b, tolerances,
+                          unitsA.Index == unitsB.Index ? std::nullopt : std::optional(reporting.AllDecimals()));
 }

@@ -3,6 +3,7 @@
 // by their inputs, and each result column's differences (B - A) are measured against tolerances.
 #include "results/ResultsFormat.h"
 #include "results/ResultsSummary.h"
+#include "results/ResultsUnits.h"
 
 #include <array>
 #include <cstdint>
@@ -53,10 +54,23 @@ struct TResultsComparison {
     std::vector<TComparedPoint> Points; // the shared points, in A's order
 };
 
+using TCompareTolerances = std::array<std::optional<TCompareTolerance>, ResultsColumnCount>;
+
 // Tolerances by column; a result column without one must match exactly. Lines of the same inputs
 // within one file are paired in their order: the first of A with the first of B, and so on.
+// Inputs pair exactly as read, or, given `pairDecimals`, once rounded to each column's decimals.
 TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::vector<TCompareRow>& b,
-                                  const std::array<std::optional<TCompareTolerance>, ResultsColumnCount>& tolerances);
+                                  const TCompareTolerances& tolerances,
+                                  const std::optional<std::array<int, ResultsColumnCount>>& pairDecimals = std::nullopt);
+
+// Two files, each in its own units, compared in the reporting units: the inputs, the differences
+// and the absolute tolerances are in those. Files in the same units pair exactly as read; files in
+// different units pair on inputs rounded to the decimals the reporting units are written with,
+// since a converted value meets the other file's only to within their last digits (25.00 °C is
+// 77.00 °F, 2.00 m/s is 393.7 fpm).
+TResultsComparison CompareResultsInUnits(std::vector<TCompareRow> a, const TResultsUnits& unitsA,
+                                         std::vector<TCompareRow> b, const TResultsUnits& unitsB,
+                                         const TResultsUnits& reporting, const TCompareTolerances& tolerances);
 
 // Whether a difference is within a tolerance, the edge included.
 bool WithinTolerance(double a, double b, const TCompareTolerance& tolerance);

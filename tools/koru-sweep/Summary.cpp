@@ -34,7 +34,7 @@ std::size_t Width(const std::string& text)
     return width;
 }
 
-std::vector<TCells> Rows(const TResultsSummary& summary)
+std::vector<TCells> Rows(const TResultsSummary& summary, const TResultsUnits& units)
 {
     std::vector<TCells> rows;
     TCells head{"column", "unit", "min", "mean", "max"};
@@ -45,10 +45,11 @@ std::vector<TCells> Rows(const TResultsSummary& summary)
     }
     rows.push_back(head);
     for (std::size_t c = 0; c < ResultsColumns.size(); ++c) {
-        const TResultsColumnInfo& info = ResultsColumns[c];
+        const int column = static_cast<int>(c);
+        const int decimals = units.Decimals(column);
         const TColumnStats& s = summary.Columns[c];
-        TCells row{std::string(info.Name), std::string(info.Unit), Fixed(s.Min, info.Decimals),
-                   Fixed(s.Mean, info.Decimals + 2), Fixed(s.Max, info.Decimals)};
+        TCells row{std::string(ResultsColumns[c].Name), units.Label(column), Fixed(s.Min, decimals),
+                   Fixed(s.Mean, decimals + 2), Fixed(s.Max, decimals)};
         for (std::size_t v = 0; v < summary.VariedInputs.size(); ++v) {
             row.push_back(Fixed(summary.Pearson[v][c], 4));
             row.push_back(Fixed(summary.Spearman[v][c], 4));
@@ -121,11 +122,13 @@ TResultsTable LoadReportedResults(const std::string& file)
 
 namespace {
 
-int Summarise(const std::string& file, const std::optional<std::string>& csv)
+int Summarise(const std::string& file, const std::optional<std::string>& csv, const std::optional<TResultsUnits>& asked)
 {
-    const TResultsTable table = LoadReportedResults(file);
+    TResultsTable table = LoadReportedResults(file);
+    const TResultsUnits units = asked.value_or(table.Stats.Units);
+    ConvertResultsRows(table.Rows, table.Stats.Units, units);
     const TResultsSummary summary = SummariseResults(table.Rows);
-    const std::vector<TCells> rows = Rows(summary);
+    const std::vector<TCells> rows = Rows(summary, units);
 
     if (!csv) {
         std::string inputs;
@@ -163,7 +166,7 @@ int Summarise(const std::string& file, const std::optional<std::string>& csv)
 int RunSummary(const TOptions& options)
 {
     try {
-        return Summarise(*options.Summary, options.OutputGiven ? std::optional(options.Output) : std::nullopt);
+        return Summarise(*options.Summary, options.OutputGiven ? std::optional(options.Output) : std::nullopt, options.Units);
     } catch (const EResultsReadError& e) {
         std::fprintf(stderr, "koru-sweep: --summary: %s\n", e.what());
     } catch (const std::invalid_argument& e) {
