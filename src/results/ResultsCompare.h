@@ -58,16 +58,14 @@ using TCompareTolerances = std::array<std::optional<TCompareTolerance>, ResultsC
 
 // Tolerances by column; a result column without one must match exactly. Lines of the same inputs
 // within one file are paired in their order: the first of A with the first of B, and so on.
-// Inputs pair exactly as read, or, given `pairDecimals`, once rounded to each column's decimals.
 TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::vector<TCompareRow>& b,
-                                  const TCompareTolerances& tolerances,
-                                  const std::optional<std::array<int, ResultsColumnCount>>& pairDecimals = std::nullopt);
+                                  const TCompareTolerances& tolerances);
 
 // Two files, each in its own units, compared in the reporting units: the inputs, the differences
-// and the absolute tolerances are in those. Files in the same units pair exactly as read; files in
-// different units pair on inputs rounded to the decimals the reporting units are written with,
-// since a converted value meets the other file's only to within their last digits (25.00 °C is
-// 77.00 °F, 2.00 m/s is 393.7 fpm).
+// and the absolute tolerances are in those. An input in the same unit in both files pairs exactly
+// as written. One in different units pairs in the coarser of the two, the other file's value
+// converted and rounded to its decimals: a converted value meets the other file's only to within
+// their last digits (25.00 °C is 77.00 °F; 42.00 °F is 5.56 °C, yet 5.56 °C is 42.01 °F).
 TResultsComparison CompareResultsInUnits(std::vector<TCompareRow> a, const TResultsUnits& unitsA,
                                          std::vector<TCompareRow> b, const TResultsUnits& unitsB,
                                          const TResultsUnits& reporting, const TCompareTolerances& tolerances);

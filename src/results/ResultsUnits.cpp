@@ -233,6 +233,13 @@ double ConvertResultsValue(int column, double value, int fromIndex, int toIndex)
     return reference * to.Factor + to.Offset;
 }
 
+double ConvertResultsDifference(int column, double difference, int fromIndex, int toIndex)
+{
+    if (fromIndex == toIndex)
+        return difference;
+    return difference / Unit(column, fromIndex).Factor * Unit(column, toIndex).Factor;
+}
+
 void ConvertResultsRows(std::vector<std::array<double, ResultsColumnCount>>& rows, const TResultsUnits& from,
                         const TResultsUnits& to)
 {

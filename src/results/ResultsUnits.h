@@ -79,6 +79,9 @@ std::optional<TResultsUnits> ParseResultsHeader(std::string_view line);
 // Converts a value between two units of one column's type.
 double ConvertResultsValue(int column, double value, int fromIndex, int toIndex);
 
+// Converts a difference of two values: by the factor alone, so 1 K is 1.8 °F.
+double ConvertResultsDifference(int column, double difference, int fromIndex, int toIndex);
+
 // Every row from one file's units into another's, in place. A failed point's zeros stay zeros:
 // mass flows and duties have no offset.
 void ConvertResultsRows(std::vector<std::array<double, ResultsColumnCount>>& rows, const TResultsUnits& from,

@@ -292,6 +292,23 @@ TEST_F(KoruSweepCompare, AChangeInAnIpFileIsPlacedAtItsPointInTheReportingUnits)
     EXPECT_TRUE(csv[4].ends_with(",1.8000,0.0000,outside")) << csv[4];
 }
 
+// A sweep set in °F: te 42 °F is 5.5556 °C, written 5.56 in SI, which is 42.008 °F. Rounded to
+// the finer file's digits the two never meet; in the coarser file's they do, whatever the report's units.
+TEST_F(KoruSweepCompare, InputsPairAtTheCoarserFilesDigits)
+{
+    TSiPoint point = SiPoints[0];
+    point[5] = (42 - 32) / 1.8;
+    char te[16];
+    std::snprintf(te, sizeof te, "%.2f", point[5]);
+    ASSERT_EQ(std::string(te), "5.56");
+    Spit(Dir / "si.csv", Header + "0.500, 0.410, 2.00, 25.00, 19.00, 5.56, 10.000, 8.000, 14.00, 12.00\r\n");
+    Spit(Dir / "ip.csv", IpHeader + IpLine(point));
+    for (const char* args : {"si.csv ip.csv", "ip.csv si.csv", "si.csv ip.csv --units ip", "ip.csv si.csv --units si"}) {
+        const TResult r = Run(std::string("--compare ") + args);
+        EXPECT_NE(r.Out.find("1 points; 1 shared\n"), std::string::npos) << args << "\n" << r.Out << r.Err;
+    }
+}
+
 std::vector<std::string> CellsOf(const std::string& line)
 {
     std::vector<std::string> cells;
