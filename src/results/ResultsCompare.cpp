@@ -61,10 +61,10 @@ TCompareInputs InputsOf(const TCompareRow& row)
     return inputs;
 }
 
-} // namespace
-
-TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::vector<TCompareRow>& b,
-                                  const std::array<std::optional<TCompareTolerance>, ResultsColumnCount>& tolerances)
+// Lines are paired on keyA(i) and keyB(j): their inputs, in one set of units.
+template <class TKeyA, class TKeyB>
+TResultsComparison CompareKeyed(const std::vector<TCompareRow>& a, const std::vector<TCompareRow>& b, TKeyA keyA,
+                                TKeyB keyB, const TCompareTolerances& tolerances)
 {
     TResultsComparison result;
     result.RowsA = static_cast<std::int64_t>(a.size());
@@ -74,12 +74,13 @@ TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::
     // double, so exact keys pair the lines whose inputs are written alike.
     std::map<TCompareInputs, std::vector<std::size_t>> inB;
     for (std::size_t i = 0; i < b.size(); ++i)
-        inB[InputsOf(b[i])].push_back(i);
+        inB[keyB(i)].push_back(i);
     std::map<TCompareInputs, std::size_t> taken;
 
     std::array<double, ResultsColumnCount> sumAbs{}, sumRel{};
-    for (const TCompareRow& rowA : a) {
-        const TCompareInputs key = InputsOf(rowA);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const TCompareRow& rowA = a[i];
+        const TCompareInputs key = keyA(i);
         const auto found = inB.find(key);
         std::size_t& next = taken[key];
         if (found == inB.end() || next >= found->second.size()) {
@@ -89,7 +90,7 @@ TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::
         const TCompareRow& rowB = b[found->second[next++]];
         ++result.Shared;
         TComparedPoint point;
-        point.Inputs = key;
+        point.Inputs = InputsOf(rowA);
         const bool failedA = IsFailedPoint(rowA[rcMa], rowA[rcQt], rowA[rcQs]);
         const bool failedB = IsFailedPoint(rowB[rcMa], rowB[rcQt], rowB[rcQs]);
         for (int c : ResultsOutputColumns)
@@ -118,7 +119,7 @@ TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::
             sumAbs[col] += abs;
             if (abs > d.MaxAbs) {
                 d.MaxAbs = abs;
-                d.MaxAbsAt = key;
+                d.MaxAbsAt = point.Inputs;
             }
             if (rowA[col] != 0) {
                 const double rel = abs / std::fabs(rowA[col]);
@@ -148,4 +149,60 @@ TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::
             d.MeanRel = sumRel[col] / static_cast<double>(d.RelPoints);
     }
     return result;
+}
+
+} // namespace
+
+TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::vector<TCompareRow>& b,
+                                  const TCompareTolerances& tolerances)
+{
+    return CompareKeyed(
+        a, b, [&](std::size_t i) { return InputsOf(a[i]); }, [&](std::size_t i) { return InputsOf(b[i]); }, tolerances);
+}
+
+TResultsComparison CompareResultsInUnits(std::vector<TCompareRow> a, const TResultsUnits& unitsA,
+                                         std::vector<TCompareRow> b, const TResultsUnits& unitsB,
+                                         const TResultsUnits& reporting, const TCompareTolerances& tolerances)
+{
+    // Each input's pairing unit: the coarser file's, whose written values round to themselves.
+    struct TPairing {
+        int Index = 0;
+        double Scale = 0; // 10^decimals; 0 to take the values as written
+    };
+    std::array<TPairing, ResultsInputColumns.size()> pairing{};
+    for (std::size_t i = 0; i < pairing.size(); ++i) {
+        const int c = ResultsInputColumns[i];
+        const int indexA = unitsA.Index[static_cast<std::size_t>(c)], indexB = unitsB.Index[static_cast<std::size_t>(c)];
+        if (indexA == indexB) {
+            pairing[i] = {indexA, 0};
+            continue;
+        }
+        auto step = [c](const TResultsUnits& units, int index) {
+            return ConvertResultsDifference(c, std::pow(10.0, -units.Decimals(c)), index, 0);
+        };
+        const bool coarserA = step(unitsA, indexA) >= step(unitsB, indexB);
+        pairing[i] = {coarserA ? indexA : indexB, std::pow(10.0, (coarserA ? unitsA : unitsB).Decimals(c))};
+    }
+    auto keysOf = [&pairing](const std::vector<TCompareRow>& rows, const TResultsUnits& units) {
+        std::vector<TCompareInputs> keys(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t i = 0; i < pairing.size(); ++i) {
+                const int c = ResultsInputColumns[i];
+                const double value = rows[r][static_cast<std::size_t>(c)];
+                if (pairing[i].Scale == 0) {
+                    keys[r][i] = value;
+                    continue;
+                }
+                const double converted = ConvertResultsValue(c, value, units.Index[static_cast<std::size_t>(c)], pairing[i].Index);
+                keys[r][i] = std::round(converted * pairing[i].Scale);
+            }
+        return keys;
+    };
+    const std::vector<TCompareInputs> keysA = keysOf(a, unitsA), keysB = keysOf(b, unitsB);
+    // Values are converted before they are subtracted, so a difference of temperatures never
+    // picks up the scales' offset.
+    ConvertResultsRows(a, unitsA, reporting);
+    ConvertResultsRows(b, unitsB, reporting);
+    return CompareKeyed(
+        a, b, [&](std::size_t i) { return keysA[i]; }, [&](std::size_t i) { return keysB[i]; }, tolerances);
 }

@@ -3,6 +3,7 @@
 // by their inputs, and each result column's differences (B - A) are measured against tolerances.
 #include "results/ResultsFormat.h"
 #include "results/ResultsSummary.h"
+#include "results/ResultsUnits.h"
 
 #include <array>
 #include <cstdint>
@@ -53,10 +54,21 @@ struct TResultsComparison {
     std::vector<TComparedPoint> Points; // the shared points, in A's order
 };
 
+using TCompareTolerances = std::array<std::optional<TCompareTolerance>, ResultsColumnCount>;
+
 // Tolerances by column; a result column without one must match exactly. Lines of the same inputs
 // within one file are paired in their order: the first of A with the first of B, and so on.
 TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::vector<TCompareRow>& b,
-                                  const std::array<std::optional<TCompareTolerance>, ResultsColumnCount>& tolerances);
+                                  const TCompareTolerances& tolerances);
+
+// Two files, each in its own units, compared in the reporting units: the inputs, the differences
+// and the absolute tolerances are in those. An input in the same unit in both files pairs exactly
+// as written. One in different units pairs in the coarser of the two, the other file's value
+// converted and rounded to its decimals: a converted value meets the other file's only to within
+// their last digits (25.00 °C is 77.00 °F; 42.00 °F is 5.56 °C, yet 5.56 °C is 42.01 °F).
+TResultsComparison CompareResultsInUnits(std::vector<TCompareRow> a, const TResultsUnits& unitsA,
+                                         std::vector<TCompareRow> b, const TResultsUnits& unitsB,
+                                         const TResultsUnits& reporting, const TCompareTolerances& tolerances);
 
 // Whether a difference is within a tolerance, the edge included.
 bool WithinTolerance(double a, double b, const TCompareTolerance& tolerance);

@@ -232,3 +232,22 @@ double ConvertResultsValue(int column, double value, int fromIndex, int toIndex)
     const double reference = (value - from.Offset) / from.Factor;
     return reference * to.Factor + to.Offset;
 }
+
+double ConvertResultsDifference(int column, double difference, int fromIndex, int toIndex)
+{
+    if (fromIndex == toIndex)
+        return difference;
+    return difference / Unit(column, fromIndex).Factor * Unit(column, toIndex).Factor;
+}
+
+void ConvertResultsRows(std::vector<std::array<double, ResultsColumnCount>>& rows, const TResultsUnits& from,
+                        const TResultsUnits& to)
+{
+    if (from.Index == to.Index)
+        return;
+    for (auto& row : rows)
+        for (int c = 0; c < ResultsColumnCount; ++c) {
+            const auto col = static_cast<std::size_t>(c);
+            row[col] = ConvertResultsValue(c, row[col], from.Index[col], to.Index[col]);
+        }
+}

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The units library's type of each column, in file order.
 inline constexpr std::array<TUnitsType, ResultsColumnCount> ResultsColumnUnitTypes{
@@ -77,3 +78,11 @@ std::optional<TResultsUnits> ParseResultsHeader(std::string_view line);
 
 // Converts a value between two units of one column's type.
 double ConvertResultsValue(int column, double value, int fromIndex, int toIndex);
+
+// Converts a difference of two values: by the factor alone, so 1 K is 1.8 °F.
+double ConvertResultsDifference(int column, double difference, int fromIndex, int toIndex);
+
+// Every row from one file's units into another's, in place. A failed point's zeros stay zeros:
+// mass flows and duties have no offset.
+void ConvertResultsRows(std::vector<std::array<double, ResultsColumnCount>>& rows, const TResultsUnits& from,
+                        const TResultsUnits& to);

@@ -1,11 +1,15 @@
 // koru-sweep --compare as a user runs it on small hand-made files: what it finds, where it places
-// it, the tolerances at their edges, files of different grids, failed points and bad input.
+// it, the tolerances at their edges, files of different grids, failed points and bad input; and
+// --compare and --summary of files in other units.
 #include "KoruSweepProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -179,6 +183,203 @@ TEST_F(KoruSweepCompare, BadInputExitsTwoAndWritesNothing)
     EXPECT_EQ(over.Exit, 2);
     EXPECT_NE(over.Err.find("is one of the files compared"), std::string::npos) << over.Err;
     EXPECT_EQ(Slurp(Dir / "a.csv"), GridA);
+}
+
+// The points of GridA as numbers, for the same results in other units.
+using TSiPoint = std::array<double, 10>;
+const std::array<TSiPoint, 4> SiPoints{{
+    {0.5, 0.41, 2, 25, 19, 5, 10, 8, 14, 12},
+    {0.5, 0.41, 2, 30, 19, 5, 12, 9, 15, 12.5},
+    {0.6, 0.49, 3, 25, 19, 5, 20, 16, 16, 13},
+    {0.6, 0.49, 3, 30, 19, 5, 24, 18, 17, 13.5},
+}};
+
+const std::string IpHeader =
+    "ma [lb/hr], Qai [cfm], Vfi [fpm], DBi [\u00B0F], WBi [\u00B0F], te [\u00B0F], Qt [MBh], Qs [MBh], DBo [\u00B0F], WBo [\u00B0F]\r\n";
+
+// A point's line in inch-pound units by the published factors, at the decimals an IP file has.
+std::string IpLine(const TSiPoint& si)
+{
+    constexpr double LbPerHr = 7936.641, Cfm = 2118.88, Fpm = 196.8504, MBh = 3.412142;
+    auto degF = [](double c) { return c * 1.8 + 32; };
+    char line[256];
+    std::snprintf(line, sizeof line, "%.0f, %.2f, %.1f, %.2f, %.2f, %.2f, %.3f, %.3f, %.2f, %.2f\r\n", si[0] * LbPerHr,
+                  si[1] * Cfm, si[2] * Fpm, degF(si[3]), degF(si[4]), degF(si[5]), si[6] * MBh, si[7] * MBh, degF(si[8]),
+                  degF(si[9]));
+    return line;
+}
+
+// Tolerances as wide as the IP file's last digits (0.5 lb/hr, 0.005 cfm, 0.0005 MBh), in each
+// reporting unit; the temperatures convert exactly at these values.
+const std::string SiRounding = " --tol ma=0.0001 --tol Qai=0.00001 --tol Qt=0.0002 --tol Qs=0.0002 --tol DBo=0.001 --tol WBo=0.001";
+const std::string IpRounding = " --tol ma=0.5 --tol Qai=0.01 --tol Qt=0.0006 --tol Qs=0.0006 --tol DBo=0.001 --tol WBo=0.001";
+
+TEST_F(KoruSweepCompare, TheSameResultsInSiAndIpCompareEqualWithinTheirRounding)
+{
+    Spit(Dir / "a.csv", GridA);
+    // In another order, so that pairing is by the inputs: 393.7 fpm with 2.00 m/s, 77.00 °F with 25.00 °C.
+    Spit(Dir / "ip.csv", IpHeader + IpLine(SiPoints[3]) + IpLine(SiPoints[1]) + IpLine(SiPoints[2]) + IpLine(SiPoints[0]));
+    const std::string siNames = "Vfi,DBi,WBi,te,dma,dQai,dQt,dQs,dDBo,dWBo,status";
+    const std::string ipNames = "Vfi [fpm],DBi [\u00B0F],WBi [\u00B0F],te [\u00B0F],dma [lb/hr],dQai [cfm],dQt [MBh],dQs [MBh],"
+                                "dDBo [\u00B0F],dWBo [\u00B0F],status";
+    const std::string namedSi = "Vfi [m/s],DBi [\u00B0C],WBi [\u00B0C],te [\u00B0C],dma [kg/s],dQai [m\u00B3/s],dQt [kW],dQs [kW],"
+                                "dDBo [\u00B0C],dWBo [\u00B0C],status";
+    struct Case {
+        std::string Args;
+        int Exit;
+        std::string QtUnit, CsvNames, FirstPoint;
+    } cases[] = {
+        // Without unit options, in A's units.
+        {"a.csv ip.csv" + SiRounding, 0, "Qt     kW ", siNames, "2.00,25.00,19.00,5.00,"},
+        {"ip.csv a.csv" + IpRounding, 0, "Qt     MBh ", ipNames, "590.6,86.00,66.20,41.00,"},
+        {"a.csv ip.csv --units ip" + IpRounding, 0, "Qt     MBh ", ipNames, "393.7,77.00,66.20,41.00,"},
+        {"ip.csv a.csv --units si" + SiRounding, 0, "Qt     kW ", namedSi, "3.00,30.00,19.00,5.00,"},
+        // The rounding is there to see: exact matching finds it.
+        {"a.csv ip.csv", 1, "Qt     kW ", siNames, "2.00,25.00,19.00,5.00,"},
+    };
+    for (const Case& c : cases) {
+        const TResult r = Run("--compare " + c.Args + " -o d.csv");
+        EXPECT_EQ(r.Exit, c.Exit) << c.Args << "\n" << r.Out << r.Err;
+        EXPECT_NE(r.Out.find("4 shared\n"), std::string::npos) << c.Args << "\n" << r.Out;
+        EXPECT_TRUE(RowOf(r.Out, "Qt").starts_with(c.QtUnit)) << c.Args << "\n" << r.Out;
+        const std::vector<std::string> csv = LinesOf(Slurp(Dir / "d.csv"));
+        ASSERT_EQ(csv.size(), 5u) << c.Args;
+        EXPECT_EQ(csv[0], c.CsvNames) << c.Args;
+        EXPECT_TRUE(csv[1].starts_with(c.FirstPoint)) << c.Args << ": " << csv[1];
+    }
+}
+
+// The IP file with DBo at (3 m/s, 30 °C) 1 K higher, 64.40 °F for 62.60 °F, and Qt at (2 m/s,
+// 25 °C) 0.5 % higher. A difference of temperatures is 1 K or 1.8 °F, never 33.8.
+TEST_F(KoruSweepCompare, AChangeInAnIpFileIsPlacedAtItsPointInTheReportingUnits)
+{
+    Spit(Dir / "a.csv", GridA);
+    TSiPoint qtUp = SiPoints[0], dboUp = SiPoints[3];
+    qtUp[6] *= 1.005;
+    dboUp[8] += 1;
+    Spit(Dir / "ip.csv", IpHeader + IpLine(qtUp) + IpLine(SiPoints[1]) + IpLine(SiPoints[2]) + IpLine(dboUp));
+    const std::string others = " --tol ma=0.02% --tol Qai=0.01% --tol Qs=0.01% --tol WBo=0.001";
+    const std::string siAt = "Vfi 3.00, DBi 30.00, WBi 19.00, te 5.00", ipAt = "Vfi 590.6, DBi 86.00, WBi 66.20, te 41.00";
+    struct Case {
+        std::string Args;
+        int Exit;
+        std::string Dbo;
+    } cases[] = {
+        // A limit is in the column's reporting unit; a percentage is the same in any.
+        {"--tol Qt=0.51% --tol DBo=1.01", 0, "DBo    \u00B0C           1.0000       0.2500"},
+        {"--tol Qt=0.51% --tol DBo=1.01 --units ip", 1, "DBo    \u00B0F           1.8000       0.4500"},
+        {"--tol Qt=0.51% --tol DBo=1.81 --units ip", 0, "DBo    \u00B0F           1.8000       0.4500"},
+        {"--tol Qt=0.51% --tol DBo=1.81 --unit DBo=degF", 0, "DBo    \u00B0F           1.8000       0.4500"},
+        {"--tol Qt=0.49% --tol DBo=1.01", 1, "DBo    \u00B0C           1.0000"},
+        {"--tol Qt=0.49% --tol DBo=1.81 --units ip", 1, "DBo    \u00B0F           1.8000"},
+    };
+    for (const Case& c : cases) {
+        const TResult r = Run("--compare a.csv ip.csv -o d.csv " + c.Args + others);
+        EXPECT_EQ(r.Exit, c.Exit) << c.Args << "\n" << r.Out << r.Err;
+        const std::string dbo = RowOf(r.Out, "DBo");
+        EXPECT_TRUE(dbo.starts_with(c.Dbo)) << c.Args << "\n" << r.Out;
+        // The point in the units of the inputs: all SI unless --units ip.
+        const bool ipInputs = c.Args.find("--units ip") != std::string::npos;
+        EXPECT_TRUE(dbo.ends_with(ipInputs ? ipAt : siAt)) << c.Args << "\n" << r.Out;
+        EXPECT_TRUE(RowOf(r.Out, "Qt").ends_with(ipInputs ? "Vfi 393.7, DBi 77.00, WBi 66.20, te 41.00"
+                                                          : "Vfi 2.00, DBi 25.00, WBi 19.00, te 5.00"))
+            << c.Args << "\n" << r.Out;
+    }
+    const TResult ip = Run("--compare a.csv ip.csv --units ip -o d.csv");
+    const std::vector<std::string> csv = LinesOf(Slurp(Dir / "d.csv"));
+    ASSERT_EQ(csv.size(), 5u) << ip.Err;
+    EXPECT_TRUE(csv[4].starts_with("590.6,86.00,66.20,41.00,")) << csv[4];
+    EXPECT_TRUE(csv[4].ends_with(",1.8000,0.0000,outside")) << csv[4];
+}
+
+// A sweep set in °F: te 42 °F is 5.5556 °C, written 5.56 in SI, which is 42.008 °F. Rounded to
+// the finer file's digits the two never meet; in the coarser file's they do, whatever the report's units.
+TEST_F(KoruSweepCompare, InputsPairAtTheCoarserFilesDigits)
+{
+    TSiPoint point = SiPoints[0];
+    point[5] = (42 - 32) / 1.8;
+    char te[16];
+    std::snprintf(te, sizeof te, "%.2f", point[5]);
+    ASSERT_EQ(std::string(te), "5.56");
+    Spit(Dir / "si.csv", Header + "0.500, 0.410, 2.00, 25.00, 19.00, 5.56, 10.000, 8.000, 14.00, 12.00\r\n");
+    Spit(Dir / "ip.csv", IpHeader + IpLine(point));
+    for (const char* args : {"si.csv ip.csv", "ip.csv si.csv", "si.csv ip.csv --units ip", "ip.csv si.csv --units si"}) {
+        const TResult r = Run(std::string("--compare ") + args);
+        EXPECT_NE(r.Out.find("1 points; 1 shared\n"), std::string::npos) << args << "\n" << r.Out << r.Err;
+    }
+}
+
+std::vector<std::string> CellsOf(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');)
+        cells.push_back(cell);
+    return cells;
+}
+
+TEST_F(KoruSweepCompare, SummaryIsInTheFileUnitsOrThoseAsked)
+{
+    Spit(Dir / "si.csv", GridA);
+    Spit(Dir / "ip.csv", IpHeader + IpLine(SiPoints[0]) + IpLine(SiPoints[1]) + IpLine(SiPoints[2]) + IpLine(SiPoints[3]));
+
+    // The IP file's own figures: Qt 34.121, 40.946, 68.243, 81.891 MBh; DBo 57.20 to 62.60 °F.
+    ASSERT_EQ(Run("--summary ip.csv -o ip-summary.csv").Exit, 0);
+    const std::vector<std::string> ip = LinesOf(Slurp(Dir / "ip-summary.csv"));
+    ASSERT_EQ(ip.size(), 11u);
+    EXPECT_TRUE(ip[1].starts_with("ma,lb/hr,3968,4365.00,4762,")) << ip[1];
+    EXPECT_TRUE(ip[3].starts_with("Vfi,fpm,393.7,492.150,590.6,")) << ip[3];
+    EXPECT_TRUE(ip[7].starts_with("Qt,MBh,34.121,56.30025,81.891,")) << ip[7];
+    EXPECT_TRUE(ip[9].starts_with("DBo,\u00B0F,57.20,59.9000,62.60,")) << ip[9];
+    const TResult table = Run("--summary ip.csv");
+    EXPECT_NE(RowOf(table.Out, "Qt").find("MBh"), std::string::npos) << table.Out;
+
+    // The SI file in IP: means of 0.55 kg/s, 2.5 m/s, 16.5 kW and 15.5 °C by the published factors.
+    ASSERT_EQ(Run("--summary si.csv --units ip -o converted.csv").Exit, 0);
+    const std::vector<std::string> converted = LinesOf(Slurp(Dir / "converted.csv"));
+    ASSERT_EQ(converted.size(), 11u);
+    struct Case {
+        std::size_t Row;
+        const char* Unit;
+        double Min, Mean, Max, Within;
+    } cases[] = {
+        {1, "lb/hr", 3968, 0.55 * 7936.641, 4762, 0.01},
+        {3, "fpm", 393.7, 2.5 * 196.8504, 590.6, 0.001},
+        {7, "MBh", 34.121, 16.5 * 3.412142, 81.891, 0.0001},
+        {9, "\u00B0F", 57.2, 15.5 * 1.8 + 32, 62.6, 1e-9},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> cells = CellsOf(converted[c.Row]);
+        ASSERT_GE(cells.size(), 5u) << converted[c.Row];
+        EXPECT_EQ(cells[1], c.Unit);
+        EXPECT_NEAR(std::stod(cells[2]), c.Min, 1e-9) << converted[c.Row];
+        EXPECT_NEAR(std::stod(cells[3]), c.Mean, c.Within) << converted[c.Row];
+        EXPECT_NEAR(std::stod(cells[4]), c.Max, 1e-9) << converted[c.Row];
+    }
+    // Correlations do not depend on the units.
+    ASSERT_EQ(Run("--summary si.csv -o si-summary.csv").Exit, 0);
+    const std::vector<std::string> si = LinesOf(Slurp(Dir / "si-summary.csv"));
+    ASSERT_EQ(si.size(), 11u);
+    EXPECT_EQ(si[0], converted[0]);
+    for (std::size_t row = 1; row < si.size(); ++row) {
+        const std::vector<std::string> a = CellsOf(si[row]), b = CellsOf(converted[row]);
+        EXPECT_EQ(std::vector(a.begin() + 5, a.end()), std::vector(b.begin() + 5, b.end())) << si[row] << "\n" << converted[row];
+    }
+}
+
+// A header naming a unit the program does not know would leave the numbers to be read as SI.
+TEST_F(KoruSweepCompare, AHeaderOfUnknownUnitsIsRefused)
+{
+    Spit(Dir / "a.csv", GridA);
+    std::string header = IpHeader;
+    header.replace(header.find("lb/hr"), 5, "stone/hr");
+    Spit(Dir / "odd.csv", header + IpLine(SiPoints[0]));
+    for (const char* args : {"--compare a.csv odd.csv -o d.csv", "--compare odd.csv a.csv -o d.csv", "--summary odd.csv -o d.csv"}) {
+        const TResult r = Run(args);
+        EXPECT_EQ(r.Exit, 2) << args;
+        EXPECT_NE(r.Err.find("must name a unit of every column"), std::string::npos) << args << ": " << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(Dir / "d.csv")) << args;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -18,7 +19,12 @@ namespace {
 std::string Fixed(double value, int decimals)
 {
     char text[400];
-    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr);
+    std::string fixed(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr);
+    // A converted value meets the other file's only to within a hair, on either side; no sign
+    // for what rounds to nothing.
+    if (fixed.starts_with('-') && fixed.find_first_not_of("-0.") == std::string::npos)
+        fixed.erase(0, 1);
+    return fixed;
 }
 
 const TResultsColumnInfo& Info(int column)
@@ -26,14 +32,20 @@ const TResultsColumnInfo& Info(int column)
     return ResultsColumns[static_cast<std::size_t>(column)];
 }
 
-std::string InputsText(const TCompareInputs& inputs)
+std::string InputsText(const TCompareInputs& inputs, const TResultsUnits& units)
 {
     std::string text;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const TResultsColumnInfo& info = Info(ResultsInputColumns[i]);
-        text += (i ? ", " : "") + std::string(info.Name) + " " + Fixed(inputs[i], info.Decimals);
+        const int c = ResultsInputColumns[i];
+        text += (i ? ", " : "") + std::string(Info(c).Name) + " " + Fixed(inputs[i], units.Decimals(c));
     }
     return text;
+}
+
+// A CSV column's name; with its unit when the units are named, as the results file's header has it.
+std::string CsvName(const std::string& name, int column, const TResultsUnits& units)
+{
+    return units.Named ? name + " [" + units.Label(column) + "]" : name;
 }
 
 const char* StatusText(TComparedStatus status)
@@ -48,28 +60,27 @@ const char* StatusText(TComparedStatus status)
     return "";
 }
 
-std::string Csv(const TResultsComparison& comparison)
+std::string Csv(const TResultsComparison& comparison, const TResultsUnits& units)
 {
     std::string text;
     for (int c : ResultsInputColumns)
-        text += std::string(Info(c).Name) + ",";
+        text += CsvName(std::string(Info(c).Name), c, units) + ",";
     for (int c : ResultsOutputColumns)
-        text += "d" + std::string(Info(c).Name) + ",";
+        text += CsvName("d" + std::string(Info(c).Name), c, units) + ",";
     text += "status\r\n";
     for (const TComparedPoint& point : comparison.Points) {
         for (std::size_t i = 0; i < point.Inputs.size(); ++i)
-            text += Fixed(point.Inputs[i], Info(ResultsInputColumns[i]).Decimals) + ",";
+            text += Fixed(point.Inputs[i], units.Decimals(ResultsInputColumns[i])) + ",";
         const bool rated = point.Status == TComparedStatus::Within || point.Status == TComparedStatus::Outside;
         // A failed point's zeros are no values, so neither is a difference taken from them.
         for (int c : ResultsOutputColumns)
-            text += (rated ? Fixed(point.Difference[static_cast<std::size_t>(c)], Info(c).Decimals + 2) : "") + ",";
+            text += (rated ? Fixed(point.Difference[static_cast<std::size_t>(c)], units.Decimals(c) + 2) : "") + ",";
         text += std::string(StatusText(point.Status)) + "\r\n";
     }
     return text;
 }
 
-std::string Table(const TResultsComparison& comparison,
-                  const std::array<std::optional<TCompareTolerance>, ResultsColumnCount>& tolerances)
+std::string Table(const TResultsComparison& comparison, const TCompareTolerances& tolerances, const TResultsUnits& units)
 {
     std::string text;
     char line[512];
@@ -78,19 +89,20 @@ std::string Table(const TResultsComparison& comparison,
     text += line;
     for (int c : ResultsOutputColumns) {
         const TResultsColumnInfo& info = Info(c);
+        const int decimals = units.Decimals(c);
         const TColumnDifference& d = comparison.Columns[static_cast<std::size_t>(c)];
         const auto& tol = tolerances[static_cast<std::size_t>(c)];
-        const std::string tolerance = !tol ? "exact" : tol->Percent ? Fixed(tol->Limit, 3) + "%" : Fixed(tol->Limit, info.Decimals + 2);
+        const std::string tolerance = !tol ? "exact" : tol->Percent ? Fixed(tol->Limit, 3) + "%" : Fixed(tol->Limit, decimals + 2);
         // printf pads bytes, and a unit such as "°C" is one character in two.
-        std::string unit(info.Unit);
+        std::string unit = units.Label(c);
         std::size_t width = 0;
-        for (unsigned char ch : info.Unit)
+        for (unsigned char ch : units.Label(c))
             width += (ch & 0xC0) != 0x80;
         unit += std::string(width < 6 ? 6 - width : 0, ' ');
         std::snprintf(line, sizeof line, "%-6s %s %12s %12s %10s %10s %12s %8lld  %s\n", std::string(info.Name).c_str(),
-                      unit.c_str(), Fixed(d.MaxAbs, info.Decimals + 2).c_str(), Fixed(d.MeanAbs, info.Decimals + 2).c_str(),
+                      unit.c_str(), Fixed(d.MaxAbs, decimals + 2).c_str(), Fixed(d.MeanAbs, decimals + 2).c_str(),
                       d.RelPoints ? Fixed(d.MaxRel * 100, 3).c_str() : "-", d.RelPoints ? Fixed(d.MeanRel * 100, 3).c_str() : "-",
-                      tolerance.c_str(), static_cast<long long>(d.Outside), d.MaxAbs > 0 ? InputsText(d.MaxAbsAt).c_str() : "-");
+                      tolerance.c_str(), static_cast<long long>(d.Outside), d.MaxAbs > 0 ? InputsText(d.MaxAbsAt, units).c_str() : "-");
         text += line;
     }
     return text;
@@ -98,12 +110,15 @@ std::string Table(const TResultsComparison& comparison,
 
 int Compare(const std::string& fileA, const std::string& fileB, const TOptions& options)
 {
-    const TResultsTable a = LoadReportedResults(fileA);
-    const TResultsTable b = LoadReportedResults(fileB);
+    TResultsTable a = LoadReportedResults(fileA);
+    TResultsTable b = LoadReportedResults(fileB);
     const std::optional<std::string> csv = options.OutputGiven ? std::optional(options.Output) : std::nullopt;
     if (csv && *csv != "-" && (SameFile(fileA, *csv) || SameFile(fileB, *csv)))
         throw std::invalid_argument("-o " + *csv + " is one of the files compared; the differences go to another file");
-    const TResultsComparison comparison = CompareResults(a.Rows, b.Rows, options.Tolerances);
+    // Without unit options, A's units: comparing a file with itself changes nothing.
+    const TResultsUnits units = options.Units.value_or(a.Stats.Units);
+    const TResultsComparison comparison =
+        CompareResultsInUnits(std::move(a.Rows), a.Stats.Units, std::move(b.Rows), b.Stats.Units, units, options.Tolerances);
     if (comparison.Shared == 0)
         throw std::invalid_argument(fileA + " and " + fileB + " have no point in common (no line of the same Vfi, DBi, WBi and te)");
 
@@ -117,7 +132,7 @@ int Compare(const std::string& fileA, const std::string& fileB, const TOptions& 
         report += "failed points, left out of the figures: " + std::to_string(comparison.FailedA) + " in A only, " +
                   std::to_string(comparison.FailedB) + " in B only, " + std::to_string(comparison.FailedBoth) + " in both\n";
     report += "differences B - A over " + std::to_string(comparison.Compared) + " points rated in both:\n\n" +
-              Table(comparison, options.Tolerances) + "\n";
+              Table(comparison, options.Tolerances, units) + "\n";
     report += comparison.PointsOutside == 0
                   ? "all " + std::to_string(comparison.Shared) + " shared points within the tolerances\n"
                   : std::to_string(comparison.PointsOutside) + " of " + std::to_string(comparison.Shared) +
@@ -126,7 +141,7 @@ int Compare(const std::string& fileA, const std::string& fileB, const TOptions& 
     const int status = comparison.PointsOutside == 0 ? 0 : 1;
 
     if (csv && *csv == "-") {
-        const std::string text = Csv(comparison);
+        const std::string text = Csv(comparison, units);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputs(report.c_str(), stderr);
         std::fflush(stdout);
@@ -138,7 +153,7 @@ int Compare(const std::string& fileA, const std::string& fileB, const TOptions& 
         return 3;
     if (csv) {
         std::ofstream out(std::filesystem::path(std::u8string(csv->begin(), csv->end())), std::ios::binary);
-        out << Csv(comparison);
+        out << Csv(comparison, units);
         out.close();
         if (!out) {
             std::fprintf(stderr, "koru-sweep: cannot write the differences to %s\n", csv->c_str());

@@ -34,7 +34,7 @@ std::size_t Width(const std::string& text)
     return width;
 }
 
-std::vector<TCells> Rows(const TResultsSummary& summary)
+std::vector<TCells> Rows(const TResultsSummary& summary, const TResultsUnits& units)
 {
     std::vector<TCells> rows;
     TCells head{"column", "unit", "min", "mean", "max"};
@@ -45,10 +45,11 @@ std::vector<TCells> Rows(const TResultsSummary& summary)
     }
     rows.push_back(head);
     for (std::size_t c = 0; c < ResultsColumns.size(); ++c) {
-        const TResultsColumnInfo& info = ResultsColumns[c];
+        const int column = static_cast<int>(c);
+        const int decimals = units.Decimals(column);
         const TColumnStats& s = summary.Columns[c];
-        TCells row{std::string(info.Name), std::string(info.Unit), Fixed(s.Min, info.Decimals),
-                   Fixed(s.Mean, info.Decimals + 2), Fixed(s.Max, info.Decimals)};
+        TCells row{std::string(ResultsColumns[c].Name), units.Label(column), Fixed(s.Min, decimals),
+                   Fixed(s.Mean, decimals + 2), Fixed(s.Max, decimals)};
         for (std::size_t v = 0; v < summary.VariedInputs.size(); ++v) {
             row.push_back(Fixed(summary.Pearson[v][c], 4));
             row.push_back(Fixed(summary.Spearman[v][c], 4));
@@ -110,6 +111,20 @@ bool SameFile(const std::string& a, const std::string& b)
 TResultsTable LoadReportedResults(const std::string& file)
 {
     TResultsTable table = LoadResultsTable(file);
+    if (!table.Stats.HeaderSeen && table.Stats.FirstSkippedLine == 1) {
+        // A header that names units the reader cannot take would leave the numbers to be read as
+        // the engine's units: wrong figures, not a skipped line.
+        std::ifstream in(PathOf(file), std::ios::binary);
+        std::string first;
+        std::getline(in, first);
+        if (first.starts_with("\xEF\xBB\xBF"))
+            first.erase(0, 3);
+        if (!first.empty() && first.back() == '\r')
+            first.pop_back();
+        if (first.starts_with("ma") && first.find('[') != std::string::npos)
+            throw std::invalid_argument(file + ": the header \"" + first +
+                                        "\" must name a unit of every column that the program knows (--list-units)");
+    }
     if (table.Rows.empty())
         throw std::invalid_argument(file + " holds no results lines (ten numbers a line)");
     if (table.Stats.Skipped > 0)
@@ -121,11 +136,13 @@ TResultsTable LoadReportedResults(const std::string& file)
 
 namespace {
 
-int Summarise(const std::string& file, const std::optional<std::string>& csv)
+int Summarise(const std::string& file, const std::optional<std::string>& csv, const std::optional<TResultsUnits>& asked)
 {
-    const TResultsTable table = LoadReportedResults(file);
+    TResultsTable table = LoadReportedResults(file);
+    const TResultsUnits units = asked.value_or(table.Stats.Units);
+    ConvertResultsRows(table.Rows, table.Stats.Units, units);
     const TResultsSummary summary = SummariseResults(table.Rows);
-    const std::vector<TCells> rows = Rows(summary);
+    const std::vector<TCells> rows = Rows(summary, units);
 
     if (!csv) {
         std::string inputs;
@@ -163,7 +180,7 @@ int Summarise(const std::string& file, const std::optional<std::string>& csv)
 int RunSummary(const TOptions& options)
 {
     try {
-        return Summarise(*options.Summary, options.OutputGiven ? std::optional(options.Output) : std::nullopt);
+        return Summarise(*options.Summary, options.OutputGiven ? std::optional(options.Output) : std::nullopt, options.Units);
     } catch (const EResultsReadError& e) {
         std::fprintf(stderr, "koru-sweep: --summary: %s\n", e.what());
     } catch (const std::invalid_argument& e) {
