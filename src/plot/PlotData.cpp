@@ -424,3 +424,56 @@ std::vector<TResultsRow> DifferenceRows(const std::vector<TResultsRow>& a, const
     }
     return rows;
 }
+
+double TPlotUnits::Show(int column, double value) const
+{
+    const int from = File.Index[static_cast<std::size_t>(column)];
+    const int to = Shown.Index[static_cast<std::size_t>(column)];
+    // The inputs of a difference row are the point's own, the pairing key.
+    return Differences && !IsResultsInput(column) ? ConvertResultsDifference(column, value, from, to)
+                                                  : ConvertResultsValue(column, value, from, to);
+}
+
+TPlotUnits PlotUnits(const TPlotChoice& choice, const TResultsUnits& file, bool differences)
+{
+    TPlotUnits units{file, file, differences};
+    const auto show = [&](int column) {
+        if (column >= 0 && column < ResultsColumnCount && choice.Unit[static_cast<std::size_t>(column)])
+            units.Shown.SetUnit(column, *choice.Unit[static_cast<std::size_t>(column)]);
+    };
+    show(choice.X);
+    for (int y : choice.Y)
+        show(y);
+    return units;
+}
+
+void ShowInUnits(TPlotData& data, int xColumn, const TPlotUnits& units)
+{
+    if (units.Shown.Index == units.File.Index)
+        return;
+    for (TPlotCurve& curve : data.Curves)
+        for (TPlotPiece& piece : curve.Pieces) {
+            for (double& x : piece.X)
+                x = units.Show(xColumn, x);
+            for (double& y : piece.Y)
+                y = units.Show(curve.YColumn, y);
+        }
+}
+
+void ConvertResultsRows(std::vector<TResultsRow>& rows, const TResultsUnits& from, const TResultsUnits& to)
+{
+    for (int c = 0; c < ResultsColumnCount; ++c) {
+        const int fromIndex = from.Index[static_cast<std::size_t>(c)];
+        const int toIndex = to.Index[static_cast<std::size_t>(c)];
+        if (fromIndex == toIndex)
+            continue;
+        const double scale = std::pow(10.0, to.Decimals(c));
+        for (TResultsRow& row : rows) {
+            double& v = row[static_cast<std::size_t>(c)];
+            v = ConvertResultsValue(c, v, fromIndex, toIndex);
+            // n / 10^d is the double that the text of n with d decimals reads as.
+            if (IsResultsInput(c))
+                v = std::round(v * scale) / scale;
+        }
+    }
+}

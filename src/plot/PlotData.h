@@ -48,6 +48,8 @@ struct TPlotChoice {
     // Varying inputs other than X, the series column and the curve's parameter are shown at the
     // held value; an empty entry shows all their values.
     std::array<std::optional<double>, ResultsColumnCount> Hold{};
+    // The unit a column is drawn in on an axis, an index into its type's units; none: the file's.
+    std::array<std::optional<int>, ResultsColumnCount> Unit{};
 };
 
 // X is the innermost swept input, the series column the next outer one, Y is Qt, so that a
@@ -100,3 +102,25 @@ struct TPlotBudget {
 
 TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInputs& inputs, const TPlotChoice& choice,
                         const TPlotBudget& budget = {});
+
+// The units of a chart: those the rows hold and those the axes show.
+struct TPlotUnits {
+    // The first file's; a second file's rows are converted to them (ConvertResultsRows).
+    TResultsUnits File;
+    // The file's, but for the columns on the axes, in the unit chosen for them.
+    TResultsUnits Shown;
+    // The rows are differences B - A: a result converts by its unit's factor alone.
+    bool Differences = false;
+
+    // A value of the rows in the unit shown.
+    double Show(int column, double value) const;
+};
+
+TPlotUnits PlotUnits(const TPlotChoice& choice, const TResultsUnits& file, bool differences);
+
+// Puts the points drawn into the units shown; built from rows in the file's units.
+void ShowInUnits(TPlotData& data, int xColumn, const TPlotUnits& units);
+
+// Rows read in `from` units, in `to` units. The inputs are rounded to the decimals that a file in
+// `to` writes them with, so that the points pair with that file's by their inputs.
+void ConvertResultsRows(std::vector<TResultsRow>& rows, const TResultsUnits& from, const TResultsUnits& to);

@@ -232,3 +232,10 @@ double ConvertResultsValue(int column, double value, int fromIndex, int toIndex)
     const double reference = (value - from.Offset) / from.Factor;
     return reference * to.Factor + to.Offset;
 }
+
+double ConvertResultsDifference(int column, double difference, int fromIndex, int toIndex)
+{
+    if (fromIndex == toIndex)
+        return difference;
+    return difference / Unit(column, fromIndex).Factor * Unit(column, toIndex).Factor;
+}

@@ -77,3 +77,6 @@ std::optional<TResultsUnits> ParseResultsHeader(std::string_view line);
 
 // Converts a value between two units of one column's type.
 double ConvertResultsValue(int column, double value, int fromIndex, int toIndex);
+// Converts a difference of two values: by the factor alone, since a scale's offset cancels in a
+// difference (1 K more is 1.8 °F more, not 33.8).
+double ConvertResultsDifference(int column, double difference, int fromIndex, int toIndex);
