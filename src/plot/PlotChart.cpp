@@ -20,9 +20,9 @@ QString Name(int column)
     return QString::fromUtf8(ResultsColumns[column].Name.data(), qsizetype(ResultsColumns[column].Name.size()));
 }
 
-QString Unit(int column)
+QString Unit(int column, const TResultsUnits& units)
 {
-    return QString::fromUtf8(ResultsColumns[column].Unit.data(), qsizetype(ResultsColumns[column].Unit.size()));
+    return QString::fromStdString(units.Label(column));
 }
 
 QString Quantity(int column)
@@ -53,35 +53,35 @@ QString TitleHtml(const QString& title)
 
 } // namespace
 
-QString AxisTitle(const std::vector<int>& columns)
+QString AxisTitle(const std::vector<int>& columns, const TResultsUnits& units)
 {
     if (columns.empty())
         return {};
     if (columns.size() == 1)
-        return QStringLiteral("%1 %2 (%3)").arg(Quantity(columns[0]), Name(columns[0]), Unit(columns[0]));
+        return QStringLiteral("%1 %2 (%3)").arg(Quantity(columns[0]), Name(columns[0]), Unit(columns[0], units));
     bool oneUnit = true;
     for (int c : columns)
-        oneUnit = oneUnit && ResultsColumns[c].Unit == ResultsColumns[columns[0]].Unit;
+        oneUnit = oneUnit && units.Label(c) == units.Label(columns[0]);
     QStringList parts;
     for (int c : columns)
-        parts << (oneUnit ? Name(c) : QStringLiteral("%1 (%2)").arg(Name(c), Unit(c)));
-    return oneUnit ? QStringLiteral("%1 (%2)").arg(parts.join(QStringLiteral(", ")), Unit(columns[0]))
+        parts << (oneUnit ? Name(c) : QStringLiteral("%1 (%2)").arg(Name(c), Unit(c, units)));
+    return oneUnit ? QStringLiteral("%1 (%2)").arg(parts.join(QStringLiteral(", ")), Unit(columns[0], units))
                    : parts.join(QStringLiteral(", "));
 }
 
-QString ColumnValueText(int column, double value)
+QString ColumnValueText(int column, double value, const TResultsUnits& units)
 {
     // The user's decimal separator, and no thousands separator, as the program writes numbers.
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return QStringLiteral("%1 %2").arg(locale.toString(value, 'f', ResultsColumns[column].Decimals), Unit(column));
+    return QStringLiteral("%1 %2").arg(locale.toString(value, 'f', units.Decimals(column)), Unit(column, units));
 }
 
-QString CurveName(const TPlotCurve& curve, int seriesColumn, bool severalY)
+QString CurveName(const TPlotCurve& curve, int seriesColumn, bool severalY, const TResultsUnits& units)
 {
     QString name;
     if (curve.Key && seriesColumn >= 0)
-        name = QStringLiteral("%1 = %2").arg(Name(seriesColumn), ColumnValueText(seriesColumn, *curve.Key));
+        name = QStringLiteral("%1 = %2").arg(Name(seriesColumn), ColumnValueText(seriesColumn, *curve.Key, units));
     if (severalY || name.isEmpty())
         name = name.isEmpty() ? Name(curve.YColumn) : QStringLiteral("%1, %2").arg(Name(curve.YColumn), name);
     return name;
@@ -116,14 +116,15 @@ void TPlotChartView::ResetZoom()
 }
 
 void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, const std::vector<TResultsRow>& rows,
-                              const QString& title, const std::optional<TSecond>& second)
+                              const QString& title, const TPlotUnits& units, const std::optional<TSecond>& second)
 {
     Clear(title);
     FChoice = choice;
+    FUnits = units;
 
     auto* xAxis = new QValueAxis;
     auto* yAxis = new QValueAxis;
-    xAxis->setTitleText(AxisTitle({choice.X}));
+    xAxis->setTitleText(AxisTitle({choice.X}, units.Shown));
     std::vector<int> yColumns;
     for (const TPlotCurve& curve : data.Curves)
         if (std::find(yColumns.begin(), yColumns.end(), curve.YColumn) == yColumns.end())
@@ -132,7 +133,7 @@ void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, 
         for (const TPlotCurve& curve : second->Data->Curves)
             if (std::find(yColumns.begin(), yColumns.end(), curve.YColumn) == yColumns.end())
                 yColumns.push_back(curve.YColumn);
-    yAxis->setTitleText(AxisTitle(yColumns));
+    yAxis->setTitleText(AxisTitle(yColumns, units.Shown));
     chart()->addAxis(xAxis, Qt::AlignBottom);
     chart()->addAxis(yAxis, Qt::AlignLeft);
 
@@ -158,7 +159,7 @@ void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, 
             } else
                 firstColours.emplace_back(&curve, colour);
             const QString name =
-                CurveName(curve, choice.Series == choice.X ? -1 : choice.Series, yColumns.size() > 1) + suffix;
+                CurveName(curve, choice.Series == choice.X ? -1 : choice.Series, yColumns.size() > 1, units.File) + suffix;
             bool first = true;
             for (const TPlotPiece& piece : curve.Pieces) {
                 QList<QPointF> points;
@@ -322,7 +323,9 @@ QString TPlotChartView::ToolTipAt(QXYSeries* series, const QPointF& value) const
     for (int c = 0; c < ResultsColumnCount; ++c) {
         const bool chosen = c == FChoice.X || c == FChoice.Series ||
                             std::find(FChoice.Y.begin(), FChoice.Y.end(), c) != FChoice.Y.end();
-        const QString text = QStringLiteral("%1 = %2").arg(Name(c), ColumnValueText(c, row[c]).toHtmlEscaped());
+        // Each value as the axes show it: the columns on them in their chosen unit.
+        const QString text =
+            QStringLiteral("%1 = %2").arg(Name(c), ColumnValueText(c, FUnits.Show(c, row[c]), FUnits.Shown).toHtmlEscaped());
         lines << (chosen ? QStringLiteral("<b>%1</b>").arg(text) : text);
     }
     return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(lines.join(QStringLiteral("<br>")));

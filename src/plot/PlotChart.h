@@ -12,12 +12,14 @@
 class QLineSeries;
 class QXYSeries;
 
-// "Total capacity Qt (kW)" for one column; "Qt, Qs (kW)" or "Qt (kW), DBo (°C)" for several.
-QString AxisTitle(const std::vector<int>& columns);
-// A column's value as the results file writes it, with its unit: "27.50 °C".
-QString ColumnValueText(int column, double value);
-// "DBi = 25.00 °C"; with more than one Y column the column leads: "Qs, DBi = 25.00 °C".
-QString CurveName(const TPlotCurve& curve, int seriesColumn, bool severalY);
+// "Total capacity Qt (kW)" for one column; "Qt, Qs (kW)" or "Qt (kW), DBo (°C)" for several;
+// each in its unit of `units`.
+QString AxisTitle(const std::vector<int>& columns, const TResultsUnits& units);
+// A column's value as a results file in `units` writes it, with its unit: "27.50 °C".
+QString ColumnValueText(int column, double value, const TResultsUnits& units);
+// "DBi = 25.00 °C", the series value in `units`; with more than one Y column the column leads:
+// "Qs, DBi = 25.00 °C".
+QString CurveName(const TPlotCurve& curve, int seriesColumn, bool severalY, const TResultsUnits& units);
 
 class TPlotChartView : public QChartView {
     Q_OBJECT
@@ -28,13 +30,14 @@ public:
     // content: the tool tips read them.
     // `second`, when given, is a second file's curves under the same choice: drawn dashed (its
     // points hollow), each in the colour of the first file's curve of the same Y and series value.
+    // The curves' points are in `units.Shown`, the rows and the series values in `units.File`.
     struct TSecond {
         const TPlotData* Data;
         const std::vector<TResultsRow>* Rows;
         QString Suffix; // added to its legend names
     };
     void ShowData(const TPlotData& data, const TPlotChoice& choice, const std::vector<TResultsRow>& rows,
-                  const QString& title, const std::optional<TSecond>& second = std::nullopt);
+                  const QString& title, const TPlotUnits& units, const std::optional<TSecond>& second = std::nullopt);
     void Clear(const QString& title);
     void ResetZoom();
 
@@ -67,4 +70,5 @@ private:
     };
     std::unordered_map<const QXYSeries*, TSeriesRows> FSeriesRows;
     TPlotChoice FChoice;
+    TPlotUnits FUnits;
 };

@@ -408,10 +408,15 @@ TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInpu
     return data;
 }
 
-std::vector<TResultsRow> DifferenceRows(const std::vector<TResultsRow>& a, const std::vector<TResultsRow>& b)
+TResultsComparison ComparePlotted(const std::vector<TResultsRow>& a, const TResultsUnits& unitsA,
+                                  const std::vector<TResultsRow>& b, const TResultsUnits& unitsB)
 {
     // Tolerances play no part here; the pairing and the differences are koru-sweep --compare's.
-    const TResultsComparison comparison = CompareResults(a, b, {});
+    return CompareResultsInUnits(a, unitsA, b, unitsB, unitsA, {});
+}
+
+std::vector<TResultsRow> DifferenceRows(const TResultsComparison& comparison)
+{
     std::vector<TResultsRow> rows;
     rows.reserve(comparison.Points.size());
     for (const TComparedPoint& point : comparison.Points) {
@@ -423,4 +428,52 @@ std::vector<TResultsRow> DifferenceRows(const std::vector<TResultsRow>& a, const
         rows.push_back(row);
     }
     return rows;
+}
+
+double TPlotUnits::Show(int column, double value) const
+{
+    const int from = File.Index[static_cast<std::size_t>(column)];
+    const int to = Shown.Index[static_cast<std::size_t>(column)];
+    // The inputs of a difference row are the point's own, the pairing key.
+    return Differences && !IsResultsInput(column) ? ConvertResultsDifference(column, value, from, to)
+                                                  : ConvertResultsValue(column, value, from, to);
+}
+
+TPlotUnits PlotUnits(const TPlotChoice& choice, const TResultsUnits& file, bool differences)
+{
+    TPlotUnits units{file, file, differences};
+    const auto show = [&](int column) {
+        if (column >= 0 && column < ResultsColumnCount && choice.Unit[static_cast<std::size_t>(column)])
+            units.Shown.SetUnit(column, *choice.Unit[static_cast<std::size_t>(column)]);
+    };
+    show(choice.X);
+    for (int y : choice.Y)
+        show(y);
+    return units;
+}
+
+void ShowInUnits(TPlotData& data, int xColumn, const TPlotUnits& units)
+{
+    if (units.Shown.Index == units.File.Index)
+        return;
+    for (TPlotCurve& curve : data.Curves)
+        for (TPlotPiece& piece : curve.Pieces) {
+            for (double& x : piece.X)
+                x = units.Show(xColumn, x);
+            for (double& y : piece.Y)
+                y = units.Show(curve.YColumn, y);
+        }
+}
+
+void ConvertRowsForDrawing(std::vector<TResultsRow>& rows, const TResultsUnits& from, const TResultsUnits& to)
+{
+    ConvertResultsRows(rows, from, to);
+    for (const int c : ResultsInputColumns) {
+        if (from.Index[static_cast<std::size_t>(c)] == to.Index[static_cast<std::size_t>(c)])
+            continue;
+        const double scale = std::pow(10.0, to.Decimals(c));
+        // n / 10^d is the double that the text of n with d decimals reads as.
+        for (TResultsRow& row : rows)
+            row[static_cast<std::size_t>(c)] = std::round(row[static_cast<std::size_t>(c)] * scale) / scale;
+    }
 }

@@ -2,6 +2,7 @@
 // What the chart draws, worked out from the results rows without Qt: the columns on the axes,
 // the curves of the family, and few enough points that a million-line file still opens fast.
 #include "plot/ResultsReader.h"
+#include "results/ResultsCompare.h"
 
 #include <optional>
 
@@ -37,9 +38,14 @@ struct TResultsInputs {
 
 TResultsInputs SummarizeInputs(const std::vector<TResultsRow>& rows, bool differences = false);
 
-// The rows of B - A for the points of `a` and `b` with the same inputs that the engine rated in
-// both, in a's order: the inputs, and each result's difference.
-std::vector<TResultsRow> DifferenceRows(const std::vector<TResultsRow>& a, const std::vector<TResultsRow>& b);
+// Files A and B, each in its own units, paired by their inputs and compared in A's units, as
+// koru-sweep --compare pairs them.
+TResultsComparison ComparePlotted(const std::vector<TResultsRow>& a, const TResultsUnits& unitsA,
+                                  const std::vector<TResultsRow>& b, const TResultsUnits& unitsB);
+
+// The rows of B - A for the points with the same inputs that the engine rated in both, in A's
+// order: the inputs, and each result's difference.
+std::vector<TResultsRow> DifferenceRows(const TResultsComparison& comparison);
 
 struct TPlotChoice {
     int X = rcVfi;
@@ -48,6 +54,8 @@ struct TPlotChoice {
     // Varying inputs other than X, the series column and the curve's parameter are shown at the
     // held value; an empty entry shows all their values.
     std::array<std::optional<double>, ResultsColumnCount> Hold{};
+    // The unit a column is drawn in on an axis, an index into its type's units; none: the file's.
+    std::array<std::optional<int>, ResultsColumnCount> Unit{};
 };
 
 // X is the innermost swept input, the series column the next outer one, Y is Qt, so that a
@@ -100,3 +108,26 @@ struct TPlotBudget {
 
 TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInputs& inputs, const TPlotChoice& choice,
                         const TPlotBudget& budget = {});
+
+// The units of a chart: those the rows hold and those the axes show.
+struct TPlotUnits {
+    // The first file's; a second file's rows are converted to them (ConvertRowsForDrawing).
+    TResultsUnits File;
+    // The file's, but for the columns on the axes, in the unit chosen for them.
+    TResultsUnits Shown;
+    // The rows are differences B - A: a result converts by its unit's factor alone.
+    bool Differences = false;
+
+    // A value of the rows in the unit shown.
+    double Show(int column, double value) const;
+};
+
+TPlotUnits PlotUnits(const TPlotChoice& choice, const TResultsUnits& file, bool differences);
+
+// Puts the points drawn into the units shown; built from rows in the file's units.
+void ShowInUnits(TPlotData& data, int xColumn, const TPlotUnits& units);
+
+// Rows read in `from` units, in `to` units, to be drawn beside a file in `to`. The inputs are
+// rounded to the decimals that such a file writes them with, so that the points fall on its
+// curves and held values.
+void ConvertRowsForDrawing(std::vector<TResultsRow>& rows, const TResultsUnits& from, const TResultsUnits& to);

@@ -30,13 +30,22 @@
 
 namespace {
 
-QString ColumnText(int column)
+QString ColumnText(int column, const TResultsUnits& units)
 {
     const TResultsColumnInfo& info = ResultsColumns[column];
     return QStringLiteral("%1: %2 (%3)")
         .arg(QString::fromUtf8(info.Name.data(), qsizetype(info.Name.size())),
-             QString::fromUtf8(info.Quantity.data(), qsizetype(info.Quantity.size())),
-             QString::fromUtf8(info.Unit.data(), qsizetype(info.Unit.size())));
+             QString::fromUtf8(info.Quantity.data(), qsizetype(info.Quantity.size())), QString::fromStdString(units.Label(column)));
+}
+
+// The columns that share the unit combo of the Y axis: those of the first one's kind.
+std::vector<int> YColumnsOfOneKind(const std::vector<int>& y)
+{
+    std::vector<int> columns;
+    for (int c : y)
+        if (ResultsColumnUnitTypes[c] == ResultsColumnUnitTypes[y.front()])
+            columns.push_back(c);
+    return columns;
 }
 
 QString ColumnName(int column)
@@ -105,22 +114,30 @@ void TPlotForm::CreateControls()
     auto* axes = new QFormLayout;
     XCombo = new QComboBox(side);
     XCombo->setObjectName(QStringLiteral("XCombo"));
+    XUnitCombo = new QComboBox(side);
+    XUnitCombo->setObjectName(QStringLiteral("XUnitCombo"));
+    XUnitCombo->setToolTip(tr("The unit of the X axis"));
+    YUnitCombo = new QComboBox(side);
+    YUnitCombo->setObjectName(QStringLiteral("YUnitCombo"));
+    YUnitCombo->setToolTip(tr("The unit of the Y axis, for each column of the first one's kind"));
     SeriesCombo = new QComboBox(side);
     SeriesCombo->setObjectName(QStringLiteral("SeriesCombo"));
     SeriesCombo->addItem(tr("(none)"), -1);
     YList = new QListWidget(side);
     YList->setObjectName(QStringLiteral("YList"));
     for (int c = 0; c < ResultsColumnCount; ++c) {
-        XCombo->addItem(ColumnText(c), c);
-        SeriesCombo->addItem(ColumnText(c), c);
-        auto* item = new QListWidgetItem(ColumnText(c), YList);
+        XCombo->addItem(ColumnText(c, FStats.Units), c);
+        SeriesCombo->addItem(ColumnText(c, FStats.Units), c);
+        auto* item = new QListWidgetItem(ColumnText(c, FStats.Units), YList);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(Qt::Unchecked);
     }
     // All ten columns on show, no scrolling, and no empty space below them.
     YList->setFixedHeight(YList->sizeHintForRow(0) * ResultsColumnCount + 2 * YList->frameWidth() + 4);
     axes->addRow(tr("&X axis:"), XCombo);
+    axes->addRow(tr("X &unit:"), XUnitCombo);
     axes->addRow(tr("&Y axis:"), YList);
+    axes->addRow(tr("Y u&nit:"), YUnitCombo);
     axes->addRow(tr("&Series:"), SeriesCombo);
     sideLayout->addLayout(axes);
 
@@ -158,6 +175,20 @@ void TPlotForm::CreateControls()
     connect(XCombo, &QComboBox::activated, this, &TPlotForm::ControlsChanged);
     connect(SeriesCombo, &QComboBox::activated, this, &TPlotForm::ControlsChanged);
     connect(YList, &QListWidget::itemChanged, this, &TPlotForm::ControlsChanged);
+    connect(XUnitCombo, &QComboBox::activated, this, [this] { UnitChanged(XUnitCombo, {FChoice.X}); });
+    connect(YUnitCombo, &QComboBox::activated, this, [this] { UnitChanged(YUnitCombo, YColumnsOfOneKind(FChoice.Y)); });
+}
+
+// The lists name each column's unit in the file.
+void TPlotForm::NameColumns()
+{
+    const QSignalBlocker blockY(YList);
+    for (int c = 0; c < ResultsColumnCount; ++c) {
+        const QString text = ColumnText(c, FStats.Units);
+        XCombo->setItemText(XCombo->findData(c), text);
+        SeriesCombo->setItemText(SeriesCombo->findData(c), text);
+        YList->item(c)->setText(text);
+    }
 }
 
 // Shows FChoice in the controls; the held-value lists follow the file and the choice.
@@ -178,13 +209,35 @@ void TPlotForm::FillControls()
         combo->clear();
         combo->addItem(tr("(all values)"));
         for (double v : FInputs.Values[c])
-            combo->addItem(ColumnValueText(c, v), v);
+            combo->addItem(ColumnValueText(c, v, FStats.Units), v);
         combo->setCurrentIndex(FChoice.Hold[c] ? std::max(0, combo->findData(*FChoice.Hold[c])) : 0);
         const bool holdable = IsHoldable(c, FChoice, FInputs);
         holdLayout->setRowVisible(combo, holdable);
         anyHeld = anyHeld || holdable;
     }
     holdBox->setVisible(anyHeld);
+
+    const TPlotUnits units = PlotUnits(FChoice, FStats.Units, false);
+    const auto offerUnits = [&units](QComboBox* combo, int column) {
+        combo->clear();
+        combo->setEnabled(column >= 0);
+        if (column < 0)
+            return;
+        const auto offered = UnitsTypeInfo(ResultsColumnUnitTypes[column]).Units;
+        for (std::size_t i = 0; i < offered.size(); ++i)
+            combo->addItem(QString::fromStdString(UnitsLabelToUtf8(offered[i].Label)), int(i));
+        combo->setCurrentIndex(combo->findData(units.Shown.Index[column]));
+    };
+    offerUnits(XUnitCombo, FChoice.X);
+    offerUnits(YUnitCombo, FChoice.Y.empty() ? -1 : FChoice.Y.front());
+}
+
+void TPlotForm::UnitChanged(QComboBox* combo, const std::vector<int>& columns)
+{
+    TPlotChoice choice = FChoice;
+    for (int c : columns)
+        choice.Unit[c] = combo->currentData().toInt();
+    SetChoice(choice);
 }
 
 void TPlotForm::ControlsChanged()
@@ -204,6 +257,7 @@ void TPlotForm::ControlsChanged()
         else
             choice.Hold[c] = FChoice.Hold[c];
     }
+    choice.Unit = FChoice.Unit;
     SetChoice(choice);
 }
 
@@ -243,6 +297,7 @@ bool TPlotForm::LoadFile(const QString& fileName, const std::array<int, 4>& orde
             FLastError = QString::fromLocal8Bit(e.what());
             ok = false;
         }
+        NameColumns();
         FInputs = SummarizeInputs(FRows);
         if (FUserChose)
             FitPlotChoice(FChoice, FInputs);
@@ -262,6 +317,7 @@ bool TPlotForm::AddSecondFile(const QString& fileName)
         if (table.Rows.empty())
             throw std::runtime_error(tr("%1 holds no results lines").arg(QDir::toNativeSeparators(fileName)).toStdString());
         FSecondRows = std::move(table.Rows);
+        FSecondUnits = table.Stats.Units;
     } catch (const std::exception& e) {
         FLastError = QString::fromLocal8Bit(e.what());
         return false;
@@ -277,6 +333,9 @@ void TPlotForm::RemoveSecondFile()
     FSecondFileName.clear();
     FSecondRows.clear();
     FSecondRows.shrink_to_fit();
+    FSecondInUnitsOfA.clear();
+    FSecondInUnitsOfA.shrink_to_fit();
+    FSecondUnits = {};
     DifferenceCheck->setChecked(false);
     SecondFileChanged();
 }
@@ -289,10 +348,18 @@ bool TPlotForm::ShowsDifference() const
 void TPlotForm::SecondFileChanged()
 {
     const bool second = !FSecondFileName.isEmpty();
-    FSecondInputs = SummarizeInputs(FSecondRows);
-    FDifferenceRows = second ? DifferenceRows(FRows, FSecondRows) : std::vector<TResultsRow>{};
+    // B is paired with A and drawn on A's axes in A's units, so that B - A means something.
+    FSecondInUnitsOfA.clear();
+    if (second && FSecondUnits.Index != FStats.Units.Index) {
+        FSecondInUnitsOfA = FSecondRows;
+        ConvertRowsForDrawing(FSecondInUnitsOfA, FSecondUnits, FStats.Units);
+    }
+    FSecondInputs = SummarizeInputs(SecondRows());
+    const TResultsComparison comparison =
+        second ? ComparePlotted(FRows, FStats.Units, FSecondRows, FSecondUnits) : TResultsComparison{};
+    FDifferenceRows = DifferenceRows(comparison);
     FDifferenceInputs = SummarizeInputs(FDifferenceRows, true);
-    FSharedPoints = second ? CompareResults(FRows, FSecondRows, {}).Shared : 0;
+    FSharedPoints = comparison.Shared;
     RemoveFileAction->setEnabled(second);
     DifferenceCheck->setEnabled(second);
 
@@ -304,6 +371,11 @@ void TPlotForm::SecondFileChanged()
     setWindowTitle(title);
     FillControls();
     Redraw();
+}
+
+const std::vector<TResultsRow>& TPlotForm::SecondRows() const
+{
+    return FSecondUnits.Index == FStats.Units.Index ? FSecondRows : FSecondInUnitsOfA;
 }
 
 void TPlotForm::AddSecondFileWithDialog()
@@ -333,7 +405,7 @@ QString TPlotForm::ChartTitle() const
     QStringList held;
     for (int c : ResultsInputColumns)
         if (IsHoldable(c, FChoice, FInputs) && FChoice.Hold[c])
-            held << QStringLiteral("%1 = %2").arg(ColumnName(c), ColumnValueText(c, *FChoice.Hold[c]));
+            held << QStringLiteral("%1 = %2").arg(ColumnName(c), ColumnValueText(c, *FChoice.Hold[c], FStats.Units));
     if (!held.isEmpty())
         title += tr(" at ") + held.join(QStringLiteral(", "));
     // An exported chart must say at which wet bulb or suction it was made.
@@ -347,7 +419,7 @@ QString TPlotForm::ConstantsText() const
     QStringList constants;
     for (int c = 0; c < ResultsColumnCount; ++c)
         if (FInputs.Constant[c])
-            constants << QStringLiteral("%1 %2").arg(ColumnName(c), ColumnValueText(c, FInputs.ConstantValue[c]));
+            constants << QStringLiteral("%1 %2").arg(ColumnName(c), ColumnValueText(c, FInputs.ConstantValue[c], FStats.Units));
     return constants.join(QStringLiteral(", "));
 }
 
@@ -358,16 +430,21 @@ void TPlotForm::Redraw()
         FData = {};
         FChartView->Clear(ChartTitle());
     } else if (ShowsDifference()) {
+        const TPlotUnits units = PlotUnits(FChoice, FStats.Units, true);
         FData = BuildPlotData(FDifferenceRows, FDifferenceInputs, FChoice);
-        FChartView->ShowData(FData, FChoice, FDifferenceRows, ChartTitle());
+        ShowInUnits(FData, FChoice.X, units);
+        FChartView->ShowData(FData, FChoice, FDifferenceRows, ChartTitle(), units);
     } else {
+        const TPlotUnits units = PlotUnits(FChoice, FStats.Units, false);
         FData = BuildPlotData(FRows, FInputs, FChoice);
+        ShowInUnits(FData, FChoice.X, units);
         std::optional<TPlotChartView::TSecond> second;
         if (!FSecondFileName.isEmpty()) {
-            FSecondData = BuildPlotData(FSecondRows, FSecondInputs, FChoice);
-            second = TPlotChartView::TSecond{&FSecondData, &FSecondRows, tr(" (B)")};
+            FSecondData = BuildPlotData(SecondRows(), FSecondInputs, FChoice);
+            ShowInUnits(FSecondData, FChoice.X, units);
+            second = TPlotChartView::TSecond{&FSecondData, &SecondRows(), tr(" (B)")};
         }
-        FChartView->ShowData(FData, FChoice, FRows, ChartTitle(), second);
+        FChartView->ShowData(FData, FChoice, FRows, ChartTitle(), units, second);
     }
     FStatusText->setText(StatusText());
     const bool drawn = !FData.Curves.empty();
@@ -420,6 +497,8 @@ QString TPlotForm::StatusText() const
                              .arg(FSharedPoints);
         if (onlyA > 0 || onlyB > 0)
             second += tr(" (%1 only in A, %2 only in B)").arg(onlyA).arg(onlyB);
+        if (FSecondUnits.Index != FStats.Units.Index)
+            second += tr(", converted to A's units");
         parts << second;
         if (ShowsDifference())
             parts << tr("differences at %1 rated in both").arg(Count(std::int64_t(FDifferenceRows.size()), tr("point"), tr("points")));

@@ -38,10 +38,12 @@ public:
     bool AddSecondFile(const QString& fileName);
     void RemoveSecondFile();
     QString SecondFileName() const { return FSecondFileName; }
-    // B's curves; with the difference on, Data() holds B - A over the points the two share.
+    // B's curves, in A's units; with the difference on, Data() holds B - A over the points the two
+    // share.
     const TPlotData& SecondData() const { return FSecondData; }
     bool ShowsDifference() const;
 
+    // The points in the units the axes show.
     const TPlotData& Data() const { return FData; }
     const TResultsReadStats& ReadStats() const { return FStats; }
     QString StatusText() const;
@@ -58,7 +60,9 @@ public:
     void CopyToClipboard();
 
     QComboBox* XCombo;
+    QComboBox* XUnitCombo; // the X column's units; the file's at first
     QListWidget* YList;
+    QComboBox* YUnitCombo; // the units of the first Y column, for every Y column of its kind
     QComboBox* SeriesCombo;
     std::array<QComboBox*, ResultsColumnCount> HoldCombos{}; // the input columns' only
     QAction* SavePngAction;
@@ -82,6 +86,9 @@ private:
     void CreateControls();
     void FillControls();
     void ControlsChanged();
+    void UnitChanged(QComboBox* combo, const std::vector<int>& columns);
+    void NameColumns();
+    const std::vector<TResultsRow>& SecondRows() const;
     void Redraw();
     void ExportWithDialog(const QString& filter, const QString& suffix);
     void AddSecondFileWithDialog();
@@ -98,7 +105,9 @@ private:
     bool FUserChose = false; // until then the defaults follow each sweep
     bool FFitPending = false;
     QString FSecondFileName;
-    std::vector<TResultsRow> FSecondRows;
+    std::vector<TResultsRow> FSecondRows; // as read, in B's units
+    TResultsUnits FSecondUnits;
+    std::vector<TResultsRow> FSecondInUnitsOfA; // B's rows in A's units; empty when those are B's own
     TResultsInputs FSecondInputs;
     TPlotData FSecondData;
     std::vector<TResultsRow> FDifferenceRows; // B - A at the points rated in both

@@ -79,7 +79,8 @@ std::optional<TResultsUnits> ParseResultsHeader(std::string_view line);
 // Converts a value between two units of one column's type.
 double ConvertResultsValue(int column, double value, int fromIndex, int toIndex);
 
-// Converts a difference of two values: by the factor alone, so 1 K is 1.8 °F.
+// Converts a difference of two values: by the factor alone, since a scale's offset cancels in a
+// difference (1 K more is 1.8 °F more, not 33.8).
 double ConvertResultsDifference(int column, double difference, int fromIndex, int toIndex);
 
 // Every row from one file's units into another's, in place. A failed point's zeros stay zeros:

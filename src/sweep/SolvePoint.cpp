@@ -30,7 +30,7 @@ std::string Shown(const TResultsUnits* units, int column, double v)
 // A difference of a column's values: the unit's scale only, never its offset (1 K is 1.8 °F).
 double ShownDifference(const TResultsUnits* units, int column, double d)
 {
-    return units ? units->FromEngine(column, d) - units->FromEngine(column, 0.0) : d;
+    return units ? ConvertResultsDifference(column, d, 0, units->Index[static_cast<std::size_t>(column)]) : d;
 }
 
 std::string UnitLabel(const TResultsUnits* units, int column)

@@ -344,3 +344,111 @@ TEST(PlotData, NoRowsNoCurves)
 }
 
 } // namespace
+
+namespace {
+
+int UnitOf(int column, const char* label)
+{
+    const int index = FindUnit(ResultsColumnUnitTypes[column], label);
+    EXPECT_GE(index, 0) << label;
+    return index;
+}
+
+std::vector<TResultsRow> ReadText(const std::string& text, TResultsUnits& units)
+{
+    std::vector<TResultsRow> rows;
+    TResultsReader reader([&rows](const TResultsRow& row) { rows.push_back(row); });
+    reader.Feed(text);
+    reader.Finish();
+    units = reader.Stats().Units;
+    return rows;
+}
+
+} // namespace
+
+// A value converts with the scale's offset; a difference of results by the factor alone, while
+// the inputs of a difference row stay values.
+TEST(PlotData, ValuesAndDifferencesShowInTheChosenUnit)
+{
+    struct {
+        int Column;
+        const char *From, *To;
+        bool Differences;
+        double Value, Shown;
+    } const cases[] = {
+        {rcVfi, "m/s", "fpm", false, 1, 60 / 0.3048},
+        {rcDBi, "\u00B0C", "\u00B0F", false, 25, 77},
+        {rcDBi, "\u00B0C", "\u00B0F", true, 25, 77},
+        {rcDBo, "\u00B0C", "\u00B0F", false, 1, 33.8},
+        {rcDBo, "\u00B0C", "\u00B0F", true, 1, 1.8},
+        {rcDBo, "K", "\u00B0F", true, 1, 1.8},
+        {rcWBo, "\u00B0F", "\u00B0C", true, -0.9, -0.5},
+        {rcQt, "kW", "MBh", true, 1, KwToMbh},
+        {rcMa, "lb/hr", "kg/s", false, 3600, 0.45359237},
+    };
+    for (const auto& c : cases) {
+        TPlotUnits units;
+        units.File.SetUnit(c.Column, UnitOf(c.Column, c.From));
+        units.Shown.SetUnit(c.Column, UnitOf(c.Column, c.To));
+        units.Differences = c.Differences;
+        // The library takes the Btu as 1055.056 J, a part in ten million off its definition.
+        EXPECT_NEAR(units.Show(c.Column, c.Value), c.Shown, 1e-6 * std::abs(c.Shown))
+            << ResultsColumns[c.Column].Name << " " << c.From << " to " << c.To << (c.Differences ? ", difference" : "");
+    }
+}
+
+TEST(PlotData, TheAxesShowTheirChosenUnitsTheRowsKeepTheFilesUnits)
+{
+    const auto rows = FixtureRows(TwoVariables);
+    const TResultsInputs inputs = SummarizeInputs(rows);
+    TPlotChoice choice = DefaultPlotChoice({1, 2, 0, 0}, inputs);
+    choice.Unit[rcDBi] = UnitOf(rcDBi, "\u00B0F");
+    choice.Unit[rcQt] = UnitOf(rcQt, "MBh");
+    choice.Unit[rcVfi] = UnitOf(rcVfi, "fpm"); // the series: not on an axis
+    const TPlotUnits units = PlotUnits(choice, TResultsUnits(), false);
+    EXPECT_EQ(units.Shown.Label(rcDBi), "\u00B0F");
+    EXPECT_EQ(units.Shown.Label(rcVfi), "m/s");
+
+    TPlotData data = BuildPlotData(rows, inputs, choice);
+    ShowInUnits(data, choice.X, units);
+    ASSERT_EQ(data.Curves.size(), 4u);
+    EXPECT_EQ(Keys(data), (std::vector<double>{2, 3, 4, 5}));
+    std::size_t points = 0;
+    for (const TPlotCurve& curve : data.Curves)
+        for (const TPlotPiece& piece : curve.Pieces)
+            for (std::size_t k = 0; k < piece.X.size(); ++k, ++points) {
+                const TResultsRow& row = rows[piece.Rows[k]];
+                EXPECT_NEAR(piece.X[k], row[rcDBi] * 1.8 + 32, 1e-9);
+                EXPECT_NEAR(piece.Y[k], row[rcQt] * KwToMbh, 1e-6 * piece.Y[k]);
+            }
+    EXPECT_EQ(points, rows.size());
+}
+
+// B in inch-pound units, A in the engine's: paired and subtracted in A's units, B gives the
+// differences it gives when it is in A's units itself.
+TEST(PlotData, ASecondFileInOtherUnitsGivesTheSameDifferences)
+{
+    const auto a = FixtureRows(TwoVariables);
+    auto b = a;
+    b[7][rcQt] += 0.5;
+    b[12][rcDBo] += 1;
+    b[3][rcMa] = b[3][rcQt] = b[3][rcQs] = 0;
+
+    TResultsUnits si, ip;
+    const auto bSi = ReadText(FixtureText(b), si);
+    const auto bIp = ReadText(FixtureTextIp(b), ip);
+    ASSERT_EQ(ip.Label(rcVfi), "fpm");
+    const auto expected = DifferenceRows(ComparePlotted(a, si, bSi, si));
+    const auto got = DifferenceRows(ComparePlotted(a, si, bIp, ip));
+    ASSERT_EQ(expected.size(), a.size() - 1); // all but the failed point
+    ASSERT_EQ(got.size(), expected.size());
+
+    // Both files round: half the last digit of each, the inch-pound one's in SI.
+    const double ipDigit[ResultsColumnCount] = {1 / KgPerSToLbPerHr, 0.01 / M3PerSToCfm, 0.1 / MPerSToFpm, 0.01 / 1.8, 0.01 / 1.8,
+                                                0.01 / 1.8,          0.001 / KwToMbh,    0.001 / KwToMbh,  0.01 / 1.8, 0.01 / 1.8};
+    for (std::size_t r = 0; r < got.size(); ++r)
+        for (int c = 0; c < ResultsColumnCount; ++c) {
+            const double tolerance = IsResultsInput(c) ? 0 : (std::pow(10, -ResultsColumns[c].Decimals) + ipDigit[c]) / 2 + 1e-12;
+            EXPECT_NEAR(got[r][c], expected[r][c], tolerance) << "row " << r << ", " << ResultsColumns[c].Name;
+        }
+}

@@ -32,6 +32,9 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 // Readable failures for texts and lists of them.
 inline void PrintTo(const QString& text, std::ostream* os)
 {
@@ -158,11 +161,11 @@ TEST_F(PlotFormTest, SeveralYColumnsShareTheAxisTitle)
         {{rcQt, rcDBo}, "Qt (kW), DBo (\u00B0C)"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AxisTitle(c.Columns), QString::fromUtf8(c.Title));
+        EXPECT_EQ(AxisTitle(c.Columns, TResultsUnits()), QString::fromUtf8(c.Title));
 
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(ColumnValueText(rcDBi, 27.5), QString::fromUtf8("27,50 \u00B0C"));
-    EXPECT_EQ(ColumnValueText(rcQt, -1234.5678), QString::fromUtf8("-1234,568 kW"));
+    EXPECT_EQ(ColumnValueText(rcDBi, 27.5, TResultsUnits()), QString::fromUtf8("27,50 \u00B0C"));
+    EXPECT_EQ(ColumnValueText(rcQt, -1234.5678, TResultsUnits()), QString::fromUtf8("-1234,568 kW"));
 }
 
 TEST_F(PlotFormTest, DamagedLinesAreSkippedAndCounted)
@@ -536,4 +539,145 @@ TEST_F(PlotFormTest, DifferencePlotsBMinusAOverTheSharedPoints)
 
     form.DifferenceCheck->setChecked(false);
     EXPECT_EQ(DrawnSeries(form).size(), 8);
+}
+
+namespace {
+
+QString U(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+void ChooseUnit(QComboBox* combo, const char* label)
+{
+    const int index = combo->findText(U(label));
+    ASSERT_GE(index, 0) << label;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+QStringList Items(QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+} // namespace
+
+// A file in inch-pound units reads in them everywhere: lists, axes, legend, held values, title,
+// tool tip; and its X axis can be turned back to °C.
+TEST_F(PlotFormTest, AFileInInchPoundUnitsShowsThem)
+{
+    TPlotForm form;
+    form.resize(900, 600);
+    ASSERT_TRUE(form.LoadFile(Write("ip.csv", FixtureTextIp(FixtureRows(ThreeVariables))), {1, 2, 3, 0}));
+    form.show();
+    EXPECT_EQ(AxisText(form, Qt::Horizontal), U("Entering wet bulb WBi (\u00B0F)"));
+    EXPECT_EQ(AxisText(form, Qt::Vertical), U("Total capacity Qt (MBh)"));
+    EXPECT_EQ(form.XCombo->itemText(form.XCombo->findData(rcVfi)), U("Vfi: Face velocity (fpm)"));
+    EXPECT_EQ(form.YList->item(rcMa)->text(), U("ma: Air mass flow (lb/hr)"));
+    EXPECT_EQ(Legend(form), QStringList({U("DBi = 77.00 \u00B0F: 4"), U("DBi = 86.00 \u00B0F: 4"), U("DBi = 95.00 \u00B0F: 4")}));
+    EXPECT_EQ(form.HoldCombos[rcVfi]->currentText(), U("393.7 fpm"));
+    EXPECT_EQ(form.ChartTitle(), U("Qt against WBi for each DBi at Vfi = 393.7 fpm\nte 42.80 \u00B0F"));
+    EXPECT_EQ(Items(form.XUnitCombo), QStringList({U("\u00B0C"), U("\u00B0F"), U("K")}));
+    EXPECT_EQ(form.XUnitCombo->currentText(), U("\u00B0F"));
+    EXPECT_EQ(form.YUnitCombo->currentText(), U("MBh"));
+    QXYSeries* first = DrawnSeries(form).at(0);
+    const QString tip = form.ChartView()->ToolTipAt(first, first->at(0));
+    EXPECT_TRUE(tip.contains(U("Qai = 1059.44 cfm"))) << tip.toStdString(); // 0.5 m³/s
+
+    ChooseUnit(form.XUnitCombo, "\u00B0C");
+    EXPECT_EQ(AxisText(form, Qt::Horizontal), U("Entering wet bulb WBi (\u00B0C)"));
+    std::vector<double> x;
+    for (const QPointF& point : DrawnSeries(form).at(0)->points())
+        x.push_back(point.x());
+    ASSERT_EQ(x.size(), 4u);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        EXPECT_NEAR(x[i], 16.0 + double(i), 1e-9);
+    // The held values and the series stay as the file writes them.
+    EXPECT_EQ(Legend(form).at(0), U("DBi = 77.00 \u00B0F: 4"));
+    EXPECT_EQ(form.HoldCombos[rcVfi]->currentText(), U("393.7 fpm"));
+}
+
+TEST_F(PlotFormTest, AnAxisUnitConvertsThePlottedValues)
+{
+    TPlotForm form;
+    form.resize(900, 600);
+    ASSERT_TRUE(form.LoadFile(Write("two.csv", FixtureText(FixtureRows(TwoVariables))), {1, 2, 0, 0}));
+    form.show();
+    form.YList->item(rcQs)->setCheckState(Qt::Checked);
+    ChooseUnit(form.XUnitCombo, "\u00B0F");
+    ChooseUnit(form.YUnitCombo, "MBh");
+    EXPECT_EQ(AxisText(form, Qt::Horizontal), U("Entering dry bulb DBi (\u00B0F)"));
+    EXPECT_EQ(AxisText(form, Qt::Vertical), U("Qt, Qs (MBh)"));
+    EXPECT_TRUE(Legend(form).contains(QStringLiteral("Qs, Vfi = 3.00 m/s: 5")));
+
+    int checked = 0;
+    for (const TPlotCurve& curve : form.Data().Curves)
+        for (const TPlotPiece& piece : curve.Pieces)
+            for (std::size_t k = 0; k < piece.X.size(); ++k, ++checked) {
+                const double dbi = (piece.X[k] - 32) / 1.8;
+                const TResultsRow row = FixtureRow(*curve.Key, dbi, 19, 6);
+                EXPECT_NEAR(dbi, std::round(dbi * 2) / 2, 1e-9) << piece.X[k]; // 25, 27.5, ...
+                EXPECT_NEAR(piece.Y[k], row[curve.YColumn] * KwToMbh, 1e-6 * piece.Y[k]);
+            }
+    EXPECT_EQ(checked, 40);
+    QXYSeries* second = DrawnSeries(form).at(1); // Qt at Vfi = 3
+    const QString tip = form.ChartView()->ToolTipAt(second, second->at(1));
+    EXPECT_TRUE(tip.contains(U("DBi = 81.50 \u00B0F"))) << tip.toStdString();
+
+    // The default curves are in the file's units again.
+    form.DefaultsAction->trigger();
+    EXPECT_EQ(AxisText(form, Qt::Horizontal), U("Entering dry bulb DBi (\u00B0C)"));
+    EXPECT_EQ(form.XUnitCombo->currentText(), U("\u00B0C"));
+}
+
+// B in inch-pound units against A in the engine's: drawn and subtracted in A's units.
+TEST_F(PlotFormTest, ASecondFileInOtherUnitsIsComparedInTheFirstFilesUnits)
+{
+    std::vector<TResultsRow> b = FixtureRows(TwoVariables);
+    for (TResultsRow& row : b)
+        if (row[rcVfi] == 3 && row[rcDBi] == 30) {
+            row[rcQt] += 0.5;
+            row[rcDBo] += 1;
+        }
+    TPlotForm form;
+    ASSERT_TRUE(form.LoadFile(Write("a.csv", FixtureText(FixtureRows(TwoVariables))), {1, 2, 0, 0}));
+    form.show();
+    ASSERT_TRUE(form.AddSecondFile(Write("b-ip.csv", FixtureTextIp(b))));
+    EXPECT_TRUE(form.StatusText().endsWith(QStringLiteral("B b-ip.csv: 20 points, 20 shared with A, converted to A's units")))
+        << form.StatusText().toStdString();
+    EXPECT_EQ(AxisText(form, Qt::Vertical), QStringLiteral("Total capacity Qt (kW)"));
+    for (const TPlotCurve& curve : form.SecondData().Curves)
+        for (const TPlotPiece& piece : curve.Pieces)
+            for (std::size_t k = 0; k < piece.X.size(); ++k)
+                EXPECT_NEAR(piece.Y[k], FixtureRow(*curve.Key, piece.X[k], 19, 6)[rcQt] + (*curve.Key == 3 && piece.X[k] == 30 ? 0.5 : 0),
+                            0.0005 / KwToMbh + 1e-12);
+
+    form.DifferenceCheck->setChecked(true);
+    const auto differences = [&form](int column) {
+        std::map<std::pair<double, double>, double> at;
+        for (const TPlotCurve& curve : form.Data().Curves)
+            if (curve.YColumn == column)
+                for (const TPlotPiece& piece : curve.Pieces)
+                    for (std::size_t k = 0; k < piece.X.size(); ++k)
+                        at[{*curve.Key, piece.X[k]}] = piece.Y[k];
+        return at;
+    };
+    const auto qt = differences(rcQt);
+    ASSERT_EQ(qt.size(), 20u);
+    for (const auto& [point, d] : qt)
+        EXPECT_NEAR(d, point == std::pair(3.0, 30.0) ? 0.5 : 0, 0.0005 / KwToMbh + 1e-12) << point.first << ", " << point.second;
+
+    // A difference of 1 °C shown in °F is 1.8 °F.
+    form.YList->item(rcQt)->setCheckState(Qt::Unchecked);
+    form.YList->item(rcDBo)->setCheckState(Qt::Checked);
+    ChooseUnit(form.YUnitCombo, "\u00B0F");
+    EXPECT_EQ(AxisText(form, Qt::Vertical), U("Leaving dry bulb DBo (\u00B0F)"));
+    const auto dbo = differences(rcDBo);
+    ASSERT_EQ(dbo.size(), 20u);
+    for (const auto& [point, d] : dbo)
+        EXPECT_NEAR(d, point == std::pair(3.0, 30.0) ? 1.8 : 0, 0.005 + 1e-9) << point.first << ", " << point.second;
 }

@@ -4,6 +4,7 @@
 #include "plot/ResultsReader.h"
 #include "sweep/SweepRun.h"
 
+#include <charconv>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -41,6 +42,34 @@ inline std::string FixtureText(const std::vector<TResultsRow>& rows)
     char line[MaxResultsLine];
     for (const TResultsRow& row : rows)
         text.append(line, FormatResultsLine(row, line));
+    return text;
+}
+
+// The rows as a file in inch-pound units holds them, with the decimals such a file has, converted
+// by the published definitions rather than by the units library: 1 lb = 0.45359237 kg,
+// 1 ft = 0.3048 m, 1 Btu = 1055.05585262 J, °F = °C × 1.8 + 32.
+inline constexpr double KgPerSToLbPerHr = 3600 / 0.45359237;
+inline constexpr double M3PerSToCfm = 60 / (0.3048 * 0.3048 * 0.3048);
+inline constexpr double MPerSToFpm = 60 / 0.3048;
+inline constexpr double KwToMbh = 3.6 / 1.05505585262;
+inline constexpr std::array<int, ResultsColumnCount> IpDecimals{0, 2, 1, 2, 2, 2, 3, 3, 2, 2};
+
+inline std::string FixtureTextIp(const std::vector<TResultsRow>& rows)
+{
+    std::string text = "ma [lb/hr], Qai [cfm], Vfi [fpm], DBi [\u00B0F], WBi [\u00B0F], te [\u00B0F], Qt [MBh], Qs [MBh], "
+                       "DBo [\u00B0F], WBo [\u00B0F]\r\n";
+    const auto f = [](double c) { return c * 1.8 + 32; };
+    for (const TResultsRow& row : rows) {
+        const double ip[] = {row[rcMa] * KgPerSToLbPerHr, row[rcQai] * M3PerSToCfm, row[rcVfi] * MPerSToFpm,
+                             f(row[rcDBi]),               f(row[rcWBi]),            f(row[rcTe]),
+                             row[rcQt] * KwToMbh,         row[rcQs] * KwToMbh,      f(row[rcDBo]),
+                             f(row[rcWBo])};
+        for (int c = 0; c < ResultsColumnCount; ++c) {
+            char number[64];
+            text.append(number, std::to_chars(number, number + sizeof number, ip[c], std::chars_format::fixed, IpDecimals[c]).ptr);
+            text += c + 1 < ResultsColumnCount ? ", " : "\r\n";
+        }
+    }
     return text;
 }
 
