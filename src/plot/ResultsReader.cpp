@@ -141,6 +141,10 @@ void TResultsReader::Line(std::string_view line)
                 FStats.Units = *units;
                 return;
             }
+            if (Trim(line).starts_with(ResultsColumns[0].Name) && line.find('[') != std::string_view::npos) {
+                FStats.UnknownUnitsHeader = std::string(Trim(line));
+                return;
+            }
         }
         if (ParseResultsLine(line, row)) {
             ++FStats.Rows;
@@ -152,6 +156,18 @@ void TResultsReader::Line(std::string_view line)
     if (FStats.FirstSkippedLine == 0)
         FStats.FirstSkippedLine = FStats.Lines;
 }
+
+namespace {
+
+void RefuseUnknownUnits(const std::string& path, const TResultsReadStats& stats)
+{
+    if (!stats.UnknownUnitsHeader.empty())
+        throw EResultsReadError("The header of \"" + path + "\", \"" + stats.UnknownUnitsHeader +
+                                "\", must name a unit of every column that the program knows (koru-sweep "
+                                "--list-units lists them); its numbers cannot be read in the right units");
+}
+
+} // namespace
 
 TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader::TRowSink& sink)
 {
@@ -170,6 +186,10 @@ TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader:
         const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
         if (n > 0)
             reader.Feed(std::string_view(buffer.data(), n));
+        if (!reader.Stats().UnknownUnitsHeader.empty()) {
+            std::fclose(file);
+            RefuseUnknownUnits(path, reader.Stats());
+        }
         if (n < buffer.size()) {
             if (std::ferror(file)) {
                 const int err = errno;
@@ -181,6 +201,7 @@ TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader:
     }
     std::fclose(file);
     reader.Finish();
+    RefuseUnknownUnits(path, reader.Stats());
     return reader.Stats();
 }
 

@@ -29,6 +29,9 @@ struct TResultsReadStats {
     bool HeaderSeen = false;
     // The units the header names; the engine's, unnamed, for a plain header or none.
     TResultsUnits Units;
+    // A first line that names the columns with units of which some are unknown or missing: its
+    // numbers cannot be read as any units, and ReadResultsFile refuses the file.
+    std::string UnknownUnitsHeader;
 };
 
 // Ten finite numbers separated by commas, blanks around them allowed. A file written where the
@@ -70,7 +73,8 @@ private:
     bool FOverlong = false;
 };
 
-// Streams a whole file through a reader. Raises EResultsReadError when it cannot be read.
+// Streams a whole file through a reader. Raises EResultsReadError when it cannot be read, or when
+// its header names units the program does not know.
 TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader::TRowSink& sink);
 
 struct TResultsTable {

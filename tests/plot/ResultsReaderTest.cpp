@@ -116,6 +116,34 @@ TEST(ResultsReader, ReadsAFileAsTheSweepWritesIt)
     EXPECT_NEAR(table.Rows[6][rcQt], rows[6][rcQt], 0.0005); // written with three decimals
 }
 
+// A header that names the units reads as those units; one that names units the program does not
+// know refuses the file, whose numbers would otherwise be taken as the engine's.
+TEST(ResultsReader, ReadsTheUnitsTheHeaderNamesAndRefusesUnknownOnes)
+{
+    TTempDir dir;
+    const std::string ip = "ma [lb/hr], Qai [cfm], Vfi [fpm], DBi [\u00B0F], WBi [\u00B0F], te [\u00B0F], Qt [MBh], Qs [MBh], "
+                           "DBo [\u00B0F], WBo [\u00B0F]";
+    const std::string line = "\r\n18458, 4237.76, 393.7, 77.00, 66.20, 41.00, 147.674, 91.992, 56.58, 54.46\r\n";
+    WriteText(dir / "ip.csv", ip + line);
+    const TResultsTable table = LoadResultsTable(dir / "ip.csv");
+    ASSERT_EQ(table.Rows.size(), 1u);
+    EXPECT_TRUE(table.Stats.HeaderSeen);
+    EXPECT_EQ(table.Stats.Units, TResultsUnits::Ip());
+    EXPECT_DOUBLE_EQ(table.Rows[0][rcDBi], 77.0); // as written
+
+    // An unknown unit, a column without one, and a header alone without its line end.
+    for (const std::string& text : {"ma [stone/hr]" + ip.substr(ip.find(',')) + line,
+                                    "ma, Qai" + ip.substr(ip.find(", Vfi")) + line, "ma [stone/hr]" + ip.substr(ip.find(','))}) {
+        WriteText(dir / "unknown.csv", text);
+        try {
+            LoadResultsTable(dir / "unknown.csv");
+            ADD_FAILURE() << "read: " << text;
+        } catch (const EResultsReadError& e) {
+            EXPECT_NE(std::string(e.what()).find("must name a unit of every column"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(ResultsReader, FilesThatCannotBeReadRaiseWithTheirName)
 {
     TTempDir dir;

@@ -110,21 +110,8 @@ bool SameFile(const std::string& a, const std::string& b)
 
 TResultsTable LoadReportedResults(const std::string& file)
 {
+    // A header of unknown units is refused by the reader (EResultsReadError).
     TResultsTable table = LoadResultsTable(file);
-    if (!table.Stats.HeaderSeen && table.Stats.FirstSkippedLine == 1) {
-        // A header that names units the reader cannot take would leave the numbers to be read as
-        // the engine's units: wrong figures, not a skipped line.
-        std::ifstream in(PathOf(file), std::ios::binary);
-        std::string first;
-        std::getline(in, first);
-        if (first.starts_with("\xEF\xBB\xBF"))
-            first.erase(0, 3);
-        if (!first.empty() && first.back() == '\r')
-            first.pop_back();
-        if (first.starts_with("ma") && first.find('[') != std::string::npos)
-            throw std::invalid_argument(file + ": the header \"" + first +
-                                        "\" must name a unit of every column that the program knows (--list-units)");
-    }
     if (table.Rows.empty())
         throw std::invalid_argument(file + " holds no results lines (ten numbers a line)");
     if (table.Stats.Skipped > 0)
