@@ -2,6 +2,7 @@
 // it, the tolerances at their edges, files of different grids, failed points and bad input; and
 // --compare and --summary of files in other units.
 #include "KoruSweepProcess.h"
+#include "ResultsText.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,6 @@ const std::string P2 = "0.500, 0.410, 2.00, 30.00, 19.00, 5.00, 12.000, 9.000, 1
 const std::string P3 = "0.600, 0.490, 3.00, 25.00, 19.00, 5.00, 20.000, 16.000, 16.00, 13.00\r\n";
 const std::string P4 = "0.600, 0.490, 3.00, 30.00, 19.00, 5.00, 24.000, 18.000, 17.00, 13.50\r\n";
 const std::string GridA = Header + P1 + P2 + P3 + P4;
-
-std::vector<std::string> LinesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
-    return lines;
-}
 
 // The table's line for a column, by its name.
 std::string RowOf(const std::string& out, const std::string& column)

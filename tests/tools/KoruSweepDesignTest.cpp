@@ -19,17 +19,6 @@
 
 namespace {
 
-std::vector<std::string> LinesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
-    return lines;
-}
-
-
-
 const std::string Ranges = "--vary vf=2:5 --vary dbi=35:25 --vary wbi=16:20 --vary te=4:8";
 
 struct KoruSweepDesign : testing::Test {

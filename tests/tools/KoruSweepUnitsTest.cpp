@@ -26,15 +26,6 @@ const std::array<int, 10> IpDecimals{0, 2, 1, 2, 2, 2, 3, 3, 2, 2};
 const std::string IpHeader = "ma [lb/hr], Qai [cfm], Vfi [fpm], DBi [\u00B0F], WBi [\u00B0F], te [\u00B0F], Qt [MBh], Qs [MBh], "
                              "DBo [\u00B0F], WBo [\u00B0F]";
 
-std::vector<std::string> LinesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
-    return lines;
-}
-
 std::vector<std::string> FieldsOf(const std::string& line)
 {
     std::vector<std::string> fields;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <sstream>
 #include <string>
+#include <vector>
 
 // Equal texts; else where they part, without printing files of thousands of lines.
 inline testing::AssertionResult Same(const std::string& got, const std::string& want)
@@ -30,4 +32,14 @@ inline std::string FirstLines(const std::string& text, std::size_t lines)
     for (std::size_t i = 0; i < lines; ++i)
         end = text.find('\n', end) + 1;
     return text.substr(0, end);
+}
+
+// The lines of a text, without their CR LF or LF.
+inline std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
+    return lines;
 }
