@@ -1,20 +1,28 @@
 #pragma once
-// Saving a whole file so that a failure never leaves it half written, and so that every name the
-// file has sees the new text. A file with one link is replaced atomically: the text goes to a new
-// file beside it, which takes its place only once it is complete. A rename would cut a hard-linked
-// file off from its other names, so such a file is rewritten in place, but only after the new text
-// is complete and flushed to disk in a copy, which is kept, and named in the error, should the
-// rewrite fail. A symbolic link is followed and stays a link.
+// The one writer (support/SafeWriter.h) for the Qt side: the editor's saves and the settings store.
 #include <QByteArray>
 #include <QString>
 
 #include <stdexcept>
 
-// what() is the reason, as a sentence, without the file's name: the caller says which file.
+// what() is the reason, as sentences, without the file's name: the caller says which file.
 class ESafeSaveError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    ESafeSaveError(const std::string& reason, QString recoveryCopy)
+        : std::runtime_error(reason), FRecoveryCopy(std::move(recoveryCopy))
+    {
+    }
+    // Where the new text is kept when the file itself may be damaged; empty otherwise.
+    const QString& RecoveryCopy() const { return FRecoveryCopy; }
+
+private:
+    QString FRecoveryCopy;
 };
 
 // Writes bytes to path, creating the file when it does not exist. Throws ESafeSaveError.
 void SaveFileKeepingLinks(const QString& path, const QByteArray& bytes);
+
+// The recovery copy that an interrupted save of path left, or an empty string when there is none.
+QString InterruptedSaveOf(const QString& path);
+// Removes that copy once the user has taken it or let it go.
+void DiscardInterruptedSave(const QString& path);

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <unordered_map>
 
 namespace {
@@ -184,19 +183,27 @@ void WriteMerged(const std::vector<TPartScan>& parts, const std::string& output)
             if (std::filesystem::equivalent(out, PathOf(part.Path), ec))
                 Refuse(part, "is also the output file; the merge would replace it. Give -o another name");
 
-    // The temporary name is random, so that two merges into one folder do not share it.
-    std::string temporary;
-    if (!toStdout) {
-        std::random_device random;
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".merging-%08x", static_cast<unsigned>(random()));
-        temporary = output + suffix;
-    }
-    TResultsFile file(temporary);
+    // A regular file is replaced only once the whole merge is on disk; a FIFO or a device is
+    // written through, a symbolic link followed (the one writer's rules).
+    TSafeWriter file(toStdout ? std::string() : output);
     TResultsStream stream(stdout, "standard output");
-    TResultsSink& sink = toStdout ? static_cast<TResultsSink&>(stream) : file;
+    auto open = [&] {
+        if (toStdout)
+            return;
+        try {
+            file.Open();
+        } catch (const EWriteError& e) {
+            throw EInOutError("Cannot create file \"" + output + "\": " + e.what(), e.Refused());
+        }
+    };
+    auto write = [&](std::string_view bytes) {
+        if (toStdout)
+            stream.Write(bytes);
+        else
+            file.Write(bytes);
+    };
     try {
-        sink.Open();
+        open();
         std::vector<char> buffer(1 << 20);
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const TPartScan& part = parts[i];
@@ -209,17 +216,19 @@ void WriteMerged(const std::vector<TPartScan>& parts, const std::string& output)
                 in.read(buffer.data(), want);
                 if (in.gcount() != want)
                     throw EMergeRefused(Quoted(part.Path) + " changed while it was merged (is its task still running?)");
-                sink.Write(std::string_view(buffer.data(), static_cast<std::size_t>(want)));
+                write(std::string_view(buffer.data(), static_cast<std::size_t>(want)));
                 left -= static_cast<std::uint64_t>(want);
             }
         }
-        sink.Close();
-        if (!toStdout)
-            std::filesystem::rename(PathOf(temporary), out);
+        if (toStdout)
+            stream.Close();
+        else
+            file.Commit();
+    } catch (const EWriteError& e) {
+        file.Abandon();
+        throw EInOutError("Cannot write file \"" + output + "\": " + e.what());
     } catch (...) {
-        sink.Abandon();
-        if (!toStdout)
-            std::filesystem::remove(PathOf(temporary), ec);
+        file.Abandon();
         throw;
     }
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Where a sweep's lines go: a file created anew for each run, or an open stream such as stdout.
+#include "support/SafeWriter.h"
+
 #include <cstdint>
+#include <memory>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -11,7 +14,12 @@
 // A results file that cannot be created, written or closed.
 class EInOutError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EInOutError(const std::string& what, bool refused = false) : std::runtime_error(what), FRefused(refused) {}
+    // The path names something no results can be written to (a folder, a socket, a block device).
+    bool Refused() const { return FRefused; }
+
+private:
+    bool FRefused;
 };
 
 class TResultsSink {
@@ -25,7 +33,7 @@ public:
     virtual void Abandon() noexcept = 0;
 };
 
-// A file on disk, written through a large buffer.
+// A file on disk, or a FIFO or device, written through the one writer's large buffer.
 class TResultsFile final : public TResultsSink {
 public:
     explicit TResultsFile(std::string path);
@@ -40,12 +48,8 @@ public:
     void ResumeAt(std::uint64_t keep) { FResumeAt = keep; }
 
 private:
-    void Flush();
-
     std::string FPath;
-    int FFd = -1;
-    std::vector<char> FBuffer;
-    std::size_t FUsed = 0;
+    std::unique_ptr<TSafeWriter> FWriter;
     std::optional<std::uint64_t> FResumeAt;
 };
 

@@ -15,7 +15,9 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir configDir(QDir::tempPath() + "/koru-test-config-XXXXXX");
     QTemporaryDir runtimeDir(QDir::tempPath() + "/koru-test-runtime-XXXXXX");
+    QTemporaryDir stateDir(QDir::tempPath() + "/koru-test-state-XXXXXX"); // recovery copies
     setenv("XDG_CONFIG_HOME", configDir.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_STATE_HOME", stateDir.path().toLocal8Bit().constData(), 1);
     setenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit().constData(), 1);
     QFile::setPermissions(runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 

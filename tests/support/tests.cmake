@@ -13,3 +13,7 @@ if(KORU_BUILD_GUI)
   # Engine creation is tested against the simulated engine served from its shared library.
   add_dependencies(test_support_settings koru_sim_engine)
 endif()
+
+koru_add_test(test_support_writer
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SafeWriterTest.cpp
+  LIBS koru_core)

@@ -1,5 +1,6 @@
 #include "Compare.h"
 
+#include "ReportFile.h"
 #include "Summary.h"
 #include "plot/ResultsReader.h"
 #include "results/ResultsCompare.h"
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -152,13 +152,8 @@ int Compare(const std::string& fileA, const std::string& fileB, const TOptions& 
     if (std::ferror(stdout))
         return 3;
     if (csv) {
-        std::ofstream out(std::filesystem::path(std::u8string(csv->begin(), csv->end())), std::ios::binary);
-        out << Csv(comparison, units);
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "koru-sweep: cannot write the differences to %s\n", csv->c_str());
-            return 3;
-        }
+        if (const int failed = SaveReport(*csv, Csv(comparison, units), "differences"))
+            return failed;
         std::fprintf(stderr, "Differences at %lld points written to %s\n", static_cast<long long>(comparison.Shared), csv->c_str());
     }
     return status;

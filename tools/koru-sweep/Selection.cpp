@@ -4,7 +4,7 @@
 #include "engine/WideText.h"
 #include "engine/sim/CoilRating.h"
 #include "results/ResultsFormat.h"
-#include "sweep/ResultsFile.h"
+#include "ReportFile.h"
 #include "sweep/SweepGrid.h"
 
 #include <algorithm>
@@ -421,10 +421,8 @@ int RunSelect(const TOptions& options)
         if (options.Output == "-") {
             std::fwrite(csv.data(), 1, csv.size(), stdout);
         } else {
-            TResultsFile file(options.Output);
-            file.Open();
-            file.Write(csv);
-            file.Close();
+            if (const int status = SaveReport(options.Output, csv, "selection"))
+                return status;
             std::fprintf(stderr, "Selection written to %s\n", options.Output.c_str());
         }
     }

@@ -1,5 +1,6 @@
 #include "Summary.h"
 
+#include "ReportFile.h"
 #include "plot/ResultsReader.h"
 #include "results/ResultsSummary.h"
 
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -150,13 +150,8 @@ int Summarise(const std::string& file, const std::optional<std::string>& csv, co
         std::fflush(stdout);
         return std::ferror(stdout) ? 3 : 0;
     }
-    std::ofstream out(PathOf(*csv), std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "koru-sweep: cannot write the summary to %s\n", csv->c_str());
-        return 3;
-    }
+    if (const int status = SaveReport(*csv, text, "summary"))
+        return status;
     std::fprintf(stderr, "Summary of %s (%lld points) written to %s\n", file.c_str(), static_cast<long long>(summary.Rows),
                  csv->c_str());
     return 0;

@@ -423,6 +423,10 @@ int main(int argc, char** argv)
     } catch (const TUsageError& e) {
         std::fprintf(stderr, "koru-sweep: %s\nTry 'koru-sweep --help' for more information.\n", e.what());
         return ExitUsage;
+    } catch (const EInOutError& e) {
+        // A folder or a socket given as -o is a mistake in the command, not a failure of the run.
+        std::fprintf(stderr, "koru-sweep: %s\n", e.what());
+        return e.Refused() ? ExitUsage : ExitFailure;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "koru-sweep: %s\n", e.what());
         return ExitFailure;

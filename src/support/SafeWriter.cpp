@@ -1,0 +1,475 @@
+#include "support/SafeWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr std::size_t BufferSize = 1 << 20;
+constexpr int MaxLinks = 40;
+
+std::filesystem::path PathOf(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string Utf8Of(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const std::filesystem::path parent = PathOf(path).parent_path();
+    return parent.empty() ? std::string(".") : Utf8Of(parent);
+}
+
+std::string NameOf(const std::string& path)
+{
+    return Utf8Of(PathOf(path).filename());
+}
+
+// The cause, in the user's words. Denied access means different things for the file and its folder.
+std::string Cause(int error, bool ofFolder)
+{
+    switch (error) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return "The disk is full.";
+    case EFBIG:
+        return "The file would pass the size limit for files.";
+    case EIO:
+        return "The disk reported an input/output error.";
+    case EROFS:
+        return "The file system is read-only.";
+    case EACCES:
+    case EPERM:
+        return ofFolder ? "The folder is read-only." : "The file is read-only.";
+    case ENOENT:
+        return ofFolder ? "The folder does not exist." : "The file does not exist.";
+    case ENOTDIR:
+        return "A part of the path is not a folder.";
+    default:
+        return std::string(std::strerror(error)) + ".";
+    }
+}
+
+std::string RandomSuffix()
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    char text[20];
+    std::snprintf(text, sizeof text, "%012llx",
+                  static_cast<unsigned long long>(generator() & 0xffffffffffffULL));
+    return text;
+}
+
+// FNV-1a: a stable name for a path's recovery copy, the same in every run.
+std::uint64_t HashOf(std::string_view text)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+const char* KindName(TFileStat::TKind kind)
+{
+    switch (kind) {
+    case TFileStat::fkFolder:
+        return "a folder";
+    case TFileStat::fkSocket:
+        return "a socket";
+    case TFileStat::fkBlockDevice:
+        return "a block device";
+    default:
+        return "not a file that can be written";
+    }
+}
+
+bool MakeFolders(TFileOps& ops, const std::string& folder)
+{
+    TFileStat info;
+    if (ops.Stat(folder, info) == 0)
+        return info.Kind == TFileStat::fkFolder;
+    const std::string parent = FolderOf(folder);
+    if (parent != folder && !MakeFolders(ops, parent))
+        return false;
+    return ops.MakeFolder(folder) == 0 || errno == EEXIST;
+}
+
+} // namespace
+
+std::string RecoveryFolder()
+{
+#ifdef _WIN32
+    const wchar_t* base = ::_wgetenv(L"LOCALAPPDATA");
+    if (base && *base)
+        return Utf8Of(std::filesystem::path(base) / "KoruControl" / "recovery");
+    return Utf8Of(std::filesystem::temp_directory_path() / "KoruControl" / "recovery");
+#else
+    // A relative value is ignored, as the XDG base-directory rules say.
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && *state == '/')
+        return std::string(state) + "/KoruControl/recovery";
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/')
+        return std::string(home) + "/.local/state/KoruControl/recovery";
+    return "/tmp/KoruControl-" + std::to_string(::getuid()) + "/recovery";
+#endif
+}
+
+std::string ResolvedWritePath(const std::string& path, TFileOps& ops)
+{
+    std::error_code ec;
+    std::filesystem::path current = std::filesystem::absolute(PathOf(path), ec);
+    if (ec)
+        current = PathOf(path);
+    for (int i = 0; i < MaxLinks; ++i) {
+        TFileStat info;
+        if (ops.LinkStat(Utf8Of(current), info) != 0 || info.Kind != TFileStat::fkSymLink)
+            break;
+        const std::string target = ops.ReadLink(Utf8Of(current));
+        if (target.empty())
+            break;
+        const std::filesystem::path next = PathOf(target);
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    // The folder's own links are followed too, so that one file has one recovery copy.
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(current.parent_path(), ec);
+    return Utf8Of((ec ? current.parent_path() : folder) / current.filename());
+}
+
+std::string RecoveryCopyOf(const std::string& path)
+{
+    const std::string resolved = ResolvedWritePath(path);
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(HashOf(resolved)));
+    return Utf8Of(PathOf(RecoveryFolder()) / PathOf(NameOf(resolved) + "." + hash + ".recovery"));
+}
+
+TSafeWriter::TSafeWriter(std::string path, TFileOps& ops) : FPath(std::move(path)), FOps(ops) {}
+
+TSafeWriter::~TSafeWriter()
+{
+    Abandon();
+}
+
+void TSafeWriter::Fail(const std::string& what, bool keepCopy)
+{
+    std::string copy;
+    if (FFd >= 0) {
+        FOps.Close(FFd);
+        FFd = -1;
+    }
+    if (keepCopy) {
+        copy = FTemporary;
+    } else if (!FTemporary.empty() && FRoute != wrThrough) {
+        FOps.Unlink(FTemporary);
+    }
+    FTemporary.clear();
+    FRoute = wrNone;
+    FUsed = 0;
+    throw EWriteError(what, copy);
+}
+
+void TSafeWriter::Open()
+{
+    Abandon();
+    FTarget = ResolvedWritePath(FPath, FOps);
+    FWritten = 0;
+    FUsed = 0;
+    FBuffer.resize(BufferSize);
+    const bool exists = FOps.Stat(FTarget, FOld) == 0;
+    if (!exists && errno != ENOENT)
+        throw EWriteError(Cause(errno, true) + " The file is as it was.");
+    if (exists && FOld.Kind != TFileStat::fkRegular && FOld.Kind != TFileStat::fkFifo &&
+        FOld.Kind != TFileStat::fkCharDevice)
+        throw EWriteError(std::string("It is ") + KindName(FOld.Kind) + "; nothing was written.", {}, true);
+
+    if (exists && FOld.Kind != TFileStat::fkRegular) {
+        // A FIFO or a device is the reader's: it is written to, never replaced.
+        FRoute = wrThrough;
+        FFd = FOps.Open(FTarget, ofWrite, 0);
+        if (FFd < 0)
+            throw EWriteError(Cause(errno, false) + " Nothing was written.");
+        return;
+    }
+    if (FStream) {
+        FRoute = wrThrough;
+        const unsigned flags = FKeep ? ofWrite : ofWrite | ofCreate | ofTruncate;
+        FFd = FOps.Open(FTarget, flags, 0666);
+        if (FFd < 0)
+            throw EWriteError(Cause(errno, !exists && errno != EROFS) +
+                              (exists ? " The file is as it was." : " The file was not made."));
+        if (FKeep && FOps.Truncate(FFd, *FKeep) != 0) {
+            const int error = errno;
+            FOps.Close(FFd);
+            FFd = -1;
+            throw EWriteError(Cause(error, false) + " The file is as it was.");
+        }
+        FWritten = FKeep.value_or(0);
+        return;
+    }
+    if (exists && FOld.Links > 1) {
+        OpenRecoveryCopy();
+        return;
+    }
+    OpenReplacement();
+}
+
+void TSafeWriter::OpenReplacement()
+{
+    const bool exists = FOld.Exists;
+    FTemporary = Utf8Of(PathOf(FolderOf(FTarget)) / PathOf("." + NameOf(FTarget) + ".saving-" + RandomSuffix()));
+    FFd = FOps.Open(FTemporary, ofWrite | ofCreateNew, exists ? 0600 : 0666);
+    if (FFd < 0) {
+        const int error = errno;
+        FTemporary.clear();
+        if (exists && (error == EACCES || error == EPERM)) {
+            OpenRecoveryCopy();
+            return;
+        }
+        throw EWriteError(Cause(error, true) + (exists ? " The file is as it was." : " The file was not made."));
+    }
+    FRoute = wrReplace;
+    if (!exists)
+        return;
+    // The owner and group stay the old file's; where they cannot, the file is rewritten in place,
+    // which keeps them, rather than handed to whoever saved it.
+    if (FOps.Chown(FFd, FOld.Owner, FOld.Group) != 0) {
+        const int error = errno;
+        FOps.Close(FFd);
+        FFd = -1;
+        FOps.Unlink(FTemporary);
+        FTemporary.clear();
+        if (error != EPERM && error != EACCES && error != EINVAL)
+            throw EWriteError(Cause(error, false) + " The file is as it was.");
+        OpenRecoveryCopy();
+        return;
+    }
+    // After the change of owner, which clears the setuid and setgid bits.
+    if (FOps.Chmod(FFd, FOld.Mode) != 0)
+        Fail(Cause(errno, false) + " The file is as it was.", false);
+}
+
+void TSafeWriter::OpenRecoveryCopy()
+{
+    // Nothing is gained by a copy when the file itself cannot be written.
+    const int probe = FOps.Open(FTarget, ofWrite, 0);
+    if (probe < 0)
+        throw EWriteError(Cause(errno, false) + " The file is as it was.");
+    FOps.Close(probe);
+    const std::string folder = RecoveryFolder();
+    if (!MakeFolders(FOps, folder))
+        throw EWriteError("No recovery copy of the new text could be made in \"" + folder + "\": " +
+                          Cause(errno, true) + " The file is as it was.");
+    FTemporary = RecoveryCopyOf(FTarget);
+    FFd = FOps.Open(FTemporary, ofWrite | ofCreate | ofTruncate, 0600);
+    if (FFd < 0) {
+        const int error = errno;
+        FTemporary.clear();
+        throw EWriteError("No recovery copy of the new text could be made: " + Cause(error, false) +
+                          " The file is as it was.");
+    }
+    FRoute = wrInPlace;
+}
+
+void TSafeWriter::Flush()
+{
+    std::size_t done = 0;
+    while (done < FUsed) {
+        const long n = FOps.Write(FFd, FBuffer.data() + done, FUsed - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n == 0 ? EIO : errno;
+            FUsed = 0;
+            if (FRoute == wrThrough) {
+                // Only whole lines stay, so that a results file can be continued from its end.
+                if (FStream) {
+                    const std::string_view reached(FBuffer.data(), done);
+                    const std::size_t end = reached.rfind('\n');
+                    FOps.Truncate(FFd, FWritten + (end == std::string_view::npos ? 0 : end + 1));
+                }
+                Fail(Cause(error, false) + (FStream ? " What was written before stays." : ""), false);
+            }
+            Fail(Cause(error, false) + " The file is as it was.", false);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    FWritten += FUsed;
+    FUsed = 0;
+}
+
+void TSafeWriter::Write(std::string_view bytes)
+{
+    if (FFd < 0)
+        throw EWriteError("The file is not open.");
+    if (bytes.size() > FBuffer.size() - FUsed) {
+        Flush();
+        if (bytes.size() > FBuffer.size())
+            FBuffer.resize(bytes.size());
+    }
+    std::memcpy(FBuffer.data() + FUsed, bytes.data(), bytes.size());
+    FUsed += bytes.size();
+}
+
+int TSafeWriter::SyncFolder(const std::string& folder)
+{
+    const int fd = FOps.Open(folder, ofFolder, 0);
+    if (fd == -2)
+        return 0;
+    // Some file systems cannot flush a folder (EINVAL); the rename stands all the same.
+    if (fd < 0 || (FOps.Sync(fd) != 0 && errno != EINVAL)) {
+        const int error = errno;
+        if (fd >= 0)
+            FOps.Close(fd);
+        return error;
+    }
+    FOps.Close(fd);
+    return 0;
+}
+
+void TSafeWriter::Commit()
+{
+    if (FFd < 0)
+        throw EWriteError("The file is not open.");
+    Flush();
+    switch (FRoute) {
+    case wrThrough: {
+        const int fd = FFd;
+        FFd = -1;
+        FRoute = wrNone;
+        if (FOps.Close(fd) != 0)
+            throw EWriteError(Cause(errno, false));
+        return;
+    }
+    case wrReplace:
+        CommitReplacement();
+        return;
+    case wrInPlace:
+        CommitInPlace();
+        return;
+    case wrNone:
+        return;
+    }
+}
+
+void TSafeWriter::CommitReplacement()
+{
+    if (FOps.Sync(FFd) != 0)
+        Fail(Cause(errno, false) + " The file is as it was.", false);
+    const int fd = FFd;
+    FFd = -1;
+    if (FOps.Close(fd) != 0)
+        Fail(Cause(errno, false) + " The file is as it was.", false);
+    if (FOps.Rename(FTemporary, FTarget) != 0)
+        Fail(Cause(errno, true) + " The file is as it was.", false);
+    FTemporary.clear();
+    FRoute = wrNone;
+    if (const int error = SyncFolder(FolderOf(FTarget)))
+        throw EWriteError(Cause(error, true) + " The new text is in the file, but its folder could not be flushed "
+                                               "to disk; it may be lost should the machine stop now.");
+}
+
+void TSafeWriter::CommitInPlace()
+{
+    const std::string copy = FTemporary;
+    if (FOps.Sync(FFd) != 0)
+        Fail("No recovery copy of the new text could be made: " + Cause(errno, false) + " The file is as it was.",
+             false);
+    int fd = FFd;
+    FFd = -1;
+    if (FOps.Close(fd) != 0)
+        Fail("No recovery copy of the new text could be made: " + Cause(errno, false) + " The file is as it was.",
+             false);
+    if (const int error = SyncFolder(RecoveryFolder()))
+        Fail("No recovery copy of the new text could be made: " + Cause(error, true) + " The file is as it was.", false);
+    const std::string damaged = " The file may be damaged; the new text is in \"" + copy + "\".";
+    const int source = FOps.Open(copy, ofRead, 0);
+    if (source < 0)
+        Fail(Cause(errno, false) + " The file is as it was.", false);
+    fd = FOps.Open(FTarget, ofWrite, 0);
+    if (fd < 0) {
+        const int error = errno;
+        FOps.Close(source);
+        Fail(Cause(error, false) + " The file is as it was.", false);
+    }
+    auto failAfterTouching = [&](int error) {
+        FOps.Close(source);
+        FFd = fd; // closed by Fail
+        Fail(Cause(error, false) + damaged, true);
+    };
+    // Written over from the start and only then cut to length, so that a text of the same size or
+    // larger never leaves the file shorter than it was.
+    std::uint64_t total = 0;
+    for (;;) {
+        const long got = FOps.Read(source, FBuffer.data(), FBuffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            failAfterTouching(errno);
+        if (got == 0)
+            break;
+        for (long done = 0; done < got;) {
+            const long n = FOps.Write(fd, FBuffer.data() + done, static_cast<std::size_t>(got - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                failAfterTouching(n == 0 ? EIO : errno);
+            done += n;
+        }
+        total += static_cast<std::uint64_t>(got);
+    }
+    if (FOps.Truncate(fd, total) != 0 || FOps.Sync(fd) != 0)
+        failAfterTouching(errno);
+    FOps.Close(source);
+    if (FOps.Close(fd) != 0)
+        Fail(Cause(errno, false) + damaged, true);
+    FOps.Unlink(copy);
+    FTemporary.clear();
+    FRoute = wrNone;
+}
+
+void TSafeWriter::Abandon() noexcept
+{
+    if (FFd < 0 && FTemporary.empty())
+        return;
+    if (FRoute == wrThrough && FFd >= 0) {
+        // What the stream wrote stays; the buffer holds whole writes only.
+        try {
+            Flush();
+        } catch (...) {
+        }
+    }
+    if (FFd >= 0)
+        FOps.Close(FFd);
+    FFd = -1;
+    if (!FTemporary.empty())
+        FOps.Unlink(FTemporary);
+    FTemporary.clear();
+    FRoute = wrNone;
+    FUsed = 0;
+}
+
+void SaveFile(const std::string& path, std::string_view bytes, TFileOps& ops)
+{
+    TSafeWriter writer(path, ops);
+    writer.Open();
+    writer.Write(bytes);
+    writer.Commit();
+}

@@ -1,0 +1,369 @@
+// The one writer, failed and killed at every system call of a save, for every kind of target:
+// afterwards the file holds its old bytes or its new bytes, or else the recovery copy that the
+// message names holds the new bytes.
+#include "support/SafeWriter.h"
+
+#include "FileBytes.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Counts the writer's calls; fails the Nth with an errno, or ends the process at it. A folder can be
+// made to refuse new files, as a read-only folder does for a user (root ignores permissions).
+class TFaultOps : public TFileOps {
+public:
+    int FailAt = 0;
+    int Errno = 0;
+    bool Crash = false;
+    int Calls = 0;
+    std::string ReadOnlyFolder;
+    std::set<std::string> SitesHit;
+
+    int Open(const std::string& path, unsigned flags, unsigned mode) override
+    {
+        if (!ReadOnlyFolder.empty() && (flags & (ofCreate | ofCreateNew)) && fs::path(path).parent_path() == ReadOnlyFolder &&
+            !fs::exists(path)) {
+            errno = EACCES;
+            return -1;
+        }
+        return Fault("open") ? -1 : TFileOps::Open(path, flags, mode);
+    }
+    long Write(int fd, const char* data, std::size_t count) override
+    {
+        if (!Fault("write"))
+            return TFileOps::Write(fd, data, count);
+        // As a disk that fills up: half of the bytes land before the error.
+        TFileOps::Write(fd, data, count / 2);
+        if (Crash)
+            ::_exit(0);
+        errno = Errno;
+        return -1;
+    }
+    long Read(int fd, char* data, std::size_t count) override { return Fault("read") ? -1 : TFileOps::Read(fd, data, count); }
+    int Sync(int fd) override { return Fault("fsync") ? -1 : TFileOps::Sync(fd); }
+    int Truncate(int fd, std::uint64_t size) override { return Fault("ftruncate") ? -1 : TFileOps::Truncate(fd, size); }
+    int Chown(int fd, unsigned owner, unsigned group) override
+    {
+        return Fault("fchown") ? -1 : TFileOps::Chown(fd, owner, group);
+    }
+    int Chmod(int fd, unsigned mode) override { return Fault("fchmod") ? -1 : TFileOps::Chmod(fd, mode); }
+    int Close(int fd) override
+    {
+        // The descriptor is released even when close reports an error, as on Linux.
+        const bool fault = Fault("close");
+        const int r = TFileOps::Close(fd);
+        return fault ? -1 : r;
+    }
+    int Rename(const std::string& from, const std::string& to) override
+    {
+        if (!ReadOnlyFolder.empty() && fs::path(to).parent_path() == ReadOnlyFolder) {
+            errno = EACCES;
+            return -1;
+        }
+        return Fault("rename") ? -1 : TFileOps::Rename(from, to);
+    }
+    int Unlink(const std::string& path) override { return Fault("unlink") ? -1 : TFileOps::Unlink(path); }
+    int MakeFolder(const std::string& path) override { return Fault("mkdir") ? -1 : TFileOps::MakeFolder(path); }
+
+private:
+    bool Fault(const char* site)
+    {
+        if (++Calls != FailAt)
+            return false;
+        SitesHit.insert(site);
+        if (Crash && std::string_view(site) != "write")
+            ::_exit(0);
+        errno = Errno;
+        return true;
+    }
+};
+
+enum TTargetKind { tkPlain, tkReadOnlyFolder, tkHardLinked, tkSymLink };
+const char* const TargetNames[] = {"plain file", "read-only folder", "hard-linked file", "symbolic link"};
+
+struct TSaveCase {
+    TTempDir Dir;
+    std::string Path;      // what the caller names
+    std::string Real;      // the file behind it
+    std::string Old, New;
+
+    explicit TSaveCase(TTargetKind kind) : Path(Dir / "work/data.ini"), Real(Path)
+    {
+        fs::create_directories(Dir.Path() / "work");
+        // The new text is larger than the writer's buffer, so that a save takes several writes.
+        for (int i = 0; Old.size() < 100000; ++i)
+            Old += "old line " + std::to_string(i) + "\r\n";
+        for (int i = 0; New.size() < 1200000; ++i)
+            New += "new value " + std::to_string(i * 7) + "\r\n";
+        if (kind == tkSymLink) {
+            Real = Dir / "elsewhere.ini";
+            Spit(Real, Old);
+            fs::create_symlink(Real, Path);
+        } else {
+            Spit(Path, Old);
+        }
+        if (kind == tkHardLinked)
+            fs::create_hard_link(Path, Dir / "other-name.ini");
+        if (const char* old = std::getenv("XDG_STATE_HOME"))
+            OldState = old;
+        ::setenv("XDG_STATE_HOME", (Dir.Path() / "state").c_str(), 1);
+    }
+    ~TSaveCase() { ::setenv("XDG_STATE_HOME", OldState.c_str(), 1); }
+    std::string OldState = "/nonexistent";
+
+    // Names beside the file that the save left behind.
+    std::vector<std::string> Leftovers() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Dir.Path() / "work"))
+            if (entry.path().filename() != "data.ini")
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+};
+
+// The outcome every fault must leave: old or new bytes, or a named copy holding the new ones.
+void ExpectWholeOrRecoverable(const TSaveCase& c, const std::string& message, const std::string& copy,
+                              const std::string& label)
+{
+    const std::string now = Slurp(c.Real);
+    if (now == c.Old || now == c.New)
+        return;
+    ASSERT_FALSE(copy.empty()) << label << ": the file is neither old nor new, and no recovery copy was named: "
+                               << message;
+    EXPECT_NE(message.find(copy), std::string::npos) << label << ": " << message;
+    EXPECT_EQ(Slurp(copy), c.New) << label;
+}
+
+TEST(SafeWriter, EveryCallFailedWithEachFaultLeavesOldOrNewOrANamedCopy)
+{
+    int cases = 0;
+    std::map<std::string, std::set<int>> sites;
+    for (TTargetKind kind : {tkPlain, tkReadOnlyFolder, tkHardLinked, tkSymLink}) {
+        for (int error : {ENOSPC, EIO, EACCES}) {
+            for (int n = 1;; ++n) {
+                TSaveCase c(kind);
+                TFaultOps ops;
+                ops.FailAt = n;
+                ops.Errno = error;
+                if (kind == tkReadOnlyFolder)
+                    ops.ReadOnlyFolder = (c.Dir.Path() / "work").string();
+                const std::string label = std::string(TargetNames[kind]) + ", call " + std::to_string(n) + " fails with " +
+                                          std::strerror(error);
+                std::string message, copy;
+                bool failed = false;
+                try {
+                    SaveFile(c.Path, c.New, ops);
+                } catch (const EWriteError& e) {
+                    failed = true;
+                    message = e.what();
+                    copy = e.RecoveryCopy();
+                }
+                if (ops.Calls < n) {
+                    // The whole save ran without meeting the fault: it is a plain success.
+                    EXPECT_FALSE(failed) << label << ": " << message;
+                    EXPECT_EQ(Slurp(c.Real), c.New) << label;
+                    break;
+                }
+                ++cases;
+                for (const std::string& site : ops.SitesHit)
+                    sites[site].insert(error);
+                ExpectWholeOrRecoverable(c, message, copy, label);
+                if (!failed) {
+                    EXPECT_EQ(Slurp(c.Real), c.New) << label << ": a failure passed as success";
+                }
+                if (failed && message.find("Unknown error") != std::string::npos) {
+                    ADD_FAILURE() << label << ": " << message;
+                }
+                if (kind == tkSymLink) {
+                    EXPECT_TRUE(fs::is_symlink(c.Path)) << label;
+                }
+                if (kind == tkHardLinked) {
+                    EXPECT_EQ(Slurp(c.Dir / "other-name.ini"), Slurp(c.Real)) << label << ": the links parted";
+                }
+                const std::vector<std::string> left = c.Leftovers();
+                EXPECT_TRUE(left.empty()) << label << ": left " << left.front();
+                ASSERT_LT(n, 200) << "the save never ended";
+            }
+        }
+    }
+    std::size_t pairs = 0;
+    for (const auto& [site, errors] : sites)
+        pairs += errors.size();
+    std::printf("[ fault matrix ] %d saves failed at each call: %zu call sites x faults (", cases, pairs);
+    for (const auto& [site, errors] : sites)
+        std::printf(" %s", site.c_str());
+    std::printf(" ) over %zu kinds of target\n", std::size(TargetNames));
+    // Every kind of call a save makes was failed at least once.
+    for (const char* site : {"open", "write", "fsync", "rename", "fchown", "fchmod", "close", "ftruncate", "read"})
+        EXPECT_TRUE(sites.count(site)) << site << " was never failed";
+}
+
+TEST(SafeWriter, KilledAtEveryCallLeavesOldOrNewOrTheRecoveryCopy)
+{
+    int cases = 0;
+    for (TTargetKind kind : {tkPlain, tkReadOnlyFolder, tkHardLinked, tkSymLink}) {
+        for (int n = 1;; ++n) {
+            TSaveCase c(kind);
+            const std::string label = std::string(TargetNames[kind]) + ", killed at call " + std::to_string(n);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                TFaultOps ops;
+                ops.FailAt = n;
+                ops.Crash = true;
+                if (kind == tkReadOnlyFolder)
+                    ops.ReadOnlyFolder = (c.Dir.Path() / "work").string();
+                try {
+                    SaveFile(c.Path, c.New, ops);
+                } catch (...) {
+                    ::_exit(2);
+                }
+                ::_exit(ops.Calls < n ? 1 : 3); // 1: ended without meeting call n
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status)) << label;
+            const int code = WEXITSTATUS(status);
+            ASSERT_NE(code, 2) << label << ": the save failed without a fault";
+            if (code == 1) {
+                EXPECT_EQ(Slurp(c.Real), c.New) << label;
+                break;
+            }
+            ++cases;
+            const std::string copy = RecoveryCopyOf(c.Path);
+            const std::string now = Slurp(c.Real);
+            if (now != c.Old && now != c.New) {
+                ASSERT_TRUE(fs::exists(copy)) << label << ": the file is damaged and there is no recovery copy";
+                EXPECT_EQ(Slurp(copy), c.New) << label;
+            }
+            ASSERT_LT(n, 200);
+        }
+    }
+    std::printf("[ crash matrix ] %d saves killed, one at each call\n", cases);
+    EXPECT_GT(cases, 20);
+}
+
+TEST(SafeWriter, ReplacedFileKeepsItsModeAndTheFolderHoldsNoTemporary)
+{
+    TTempDir dir;
+    const std::string path = dir / "run.sh";
+    Spit(path, "old");
+    ::chmod(path.c_str(), 0751);
+    SaveFile(path, "new text");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(Slurp(path), "new text");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(SafeWriter, AsRootAUsersFileKeepsItsOwnerGroupAndSetgidBit)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, which may give files away";
+    TTempDir dir;
+    const std::string path = dir / "theirs.ini";
+    Spit(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 02640), 0);
+    SaveFile(path, "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 02640u);
+    EXPECT_EQ(Slurp(path), "new");
+}
+
+TEST(SafeWriter, FifoAndCharacterDeviceAreWrittenThroughNotReplaced)
+{
+    TTempDir dir;
+    const std::string fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = Slurp(fifo); });
+    SaveFile(fifo, "through the pipe\r\n");
+    reader.join();
+    EXPECT_EQ(got, "through the pipe\r\n");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    // A null device of our own, never the system's.
+    const std::string null = dir / "null";
+    if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    SaveFile(null, "gone");
+    EXPECT_TRUE(fs::is_character_file(null));
+}
+
+TEST(SafeWriter, FolderSocketAndDanglingLinkTargets)
+{
+    TTempDir dir;
+    try {
+        SaveFile(dir.Path().string(), "x");
+        ADD_FAILURE() << "a folder was written";
+    } catch (const EWriteError& e) {
+        EXPECT_TRUE(e.Refused());
+        EXPECT_NE(std::string(e.what()).find("folder"), std::string::npos) << e.what();
+    }
+    // A link to a file that does not exist yet makes that file, and stays a link.
+    fs::create_symlink("made.txt", dir.Path() / "link.txt");
+    SaveFile(dir / "link.txt", "made through the link");
+    EXPECT_TRUE(fs::is_symlink(dir.Path() / "link.txt"));
+    EXPECT_EQ(Slurp(dir / "made.txt"), "made through the link");
+}
+
+TEST(SafeWriter, StreamKeepsItsWholeLinesWhenTheDiskFills)
+{
+    TTempDir dir;
+    const std::string path = dir / "Results.csv";
+    // The file system takes 100 bytes, then is full in the middle of the second line.
+    struct TFullAfter : TFileOps {
+        std::uint64_t Room = 100;
+        long Write(int fd, const char* data, std::size_t count) override
+        {
+            if (Room == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, Room));
+            Room -= n;
+            return TFileOps::Write(fd, data, n);
+        }
+    } ops;
+    const std::string line = "0.500, 0.410, 2.00, 27.00, 19.00, 6.00, 12.500, 9.250, 14.10, 13.20\r\n";
+    ASSERT_EQ(line.size(), 69u);
+    TSafeWriter writer(path, ops);
+    writer.Stream();
+    writer.Open();
+    writer.Write(line);
+    writer.Write(line);
+    try {
+        writer.Commit();
+        ADD_FAILURE() << "a full disk passed as success";
+    } catch (const EWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find("The disk is full."), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Slurp(path), line);
+}
+
+} // namespace
