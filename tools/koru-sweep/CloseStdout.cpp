@@ -7,23 +7,34 @@
 
 #ifdef _WIN32
 #include <io.h>
-#define isatty _isatty
-#define fileno _fileno
 #else
 #include <unistd.h>
 #endif
 
+namespace {
+
+bool StdoutIsTerminal()
+{
+#ifdef _WIN32
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(STDOUT_FILENO) == 1;
+#endif
+}
+
+} // namespace
+
 void BufferStdout()
 {
-    // With the usual 4 KiB, a longer report fails part-way, stdio drops the failed buffer and its
-    // errno is lost by the time CloseStdout looks; results to standard output say their own errors.
-    // Our own buffer: given none, glibc keeps its size and takes only the mode.
+    // With the usual 4 KiB a longer report fails part-way, stdio drops the failed buffer, and its
+    // errno is lost by the time CloseStdout looks. (Results to standard output say their own
+    // errors.) A buffer of our own, since given none glibc keeps its size and takes only the mode.
     static char buffer[1 << 16];
-    if (!isatty(fileno(stdout)))
+    if (!StdoutIsTerminal())
         std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
 }
 
-// The same steps as GNU's close_stdout, which is not a library we can link: flush what is pending,
+// The steps of gnulib's close_stdout, which programs copy in rather than link: flush what is pending,
 // then look at the error flag that an earlier, unnoticed write may have set, then close, since a
 // file system may report a failed write only at close.
 int CloseStdout(int status)
