@@ -6,11 +6,12 @@
 set -eu
 cd "$(dirname "$0")"
 
+# time: the speed guard reads peak memory from /usr/bin/time.
 # locales: the definitions from which a test builds a German locale, to show numbers ignore it.
 # libboost-math-dev: Boost.Math's root finder (header-only) for koru-sweep's --solve and --select.
 PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
 libqscintilla2-qt6-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev fonts-dejavu-core \
-libgtest-dev libgmock-dev libbenchmark-dev libboost-math-dev xvfb xauth locales"
+libgtest-dev libgmock-dev libbenchmark-dev libboost-math-dev xvfb xauth locales time"
 
 # What CPack's DEB generator needs besides the build: dpkg-shlibdeps and file.
 PACKAGE_TOOLS="dpkg-dev file"

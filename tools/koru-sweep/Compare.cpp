@@ -144,13 +144,9 @@ int Compare(const std::string& fileA, const std::string& fileB, const TOptions& 
         const std::string text = Csv(comparison, units);
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fputs(report.c_str(), stderr);
-        std::fflush(stdout);
-        return std::ferror(stdout) ? 3 : status;
+        return status;
     }
     std::fputs(report.c_str(), stdout);
-    std::fflush(stdout);
-    if (std::ferror(stdout))
-        return 3;
     if (csv) {
         if (const int failed = SaveReport(*csv, Csv(comparison, units), "differences"))
             return failed;

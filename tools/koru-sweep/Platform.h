@@ -1,7 +1,8 @@
 #pragma once
 // The little that koru-sweep does differently on Windows: COM for the engine, arguments in
-// UTF-8 whatever the code page, and standard output that passes CR LF through unchanged. The
-// workers' count and thread set-up are the core's (sweep/WorkerThreads.h), shared with the window.
+// UTF-8 whatever the code page, standard output that passes CR LF through unchanged, and a
+// file-size limit that fails a write instead of killing the program. The workers' count and thread
+// set-up are the core's (sweep/WorkerThreads.h), shared with the window.
 #include "sweep/WorkerThreads.h"
 
 #include <algorithm>
@@ -44,8 +45,13 @@ inline bool StderrIsTerminal()
     return _isatty(_fileno(stderr)) != 0;
 }
 
+// Windows has no SIGXFSZ: a write past a size limit fails as any other.
+inline void IgnoreFileSizeSignal() {}
+
 #else
 #include <unistd.h>
+
+#include <csignal>
 
 #include "engine/ComTypes.h"
 
@@ -59,6 +65,11 @@ inline void SetBinaryStdout() {}
 inline bool StderrIsTerminal()
 {
     return isatty(STDERR_FILENO) == 1;
+}
+
+inline void IgnoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 #endif

@@ -139,16 +139,14 @@ int Summarise(const std::string& file, const std::optional<std::string>& csv, co
                     inputs.empty() ? "no input varies, so there are no correlations"
                                    : ("varied inputs " + inputs + "; Pearson's and Spearman's correlations with each").c_str(),
                     Table(rows).c_str());
-        std::fflush(stdout);
-        return std::ferror(stdout) ? 3 : 0;
+        return 0;
     }
     const std::string text = Csv(rows);
     if (SameFile(file, *csv))
         throw std::invalid_argument("-o " + *csv + " is the results file itself; the summary goes to another file");
     if (*csv == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-        return std::ferror(stdout) ? 3 : 0;
+        return 0;
     }
     if (const int status = SaveReport(*csv, text, "summary"))
         return status;

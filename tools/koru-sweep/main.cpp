@@ -14,6 +14,7 @@
 #include "sweep/WorkerCount.h"
 #include "units/UnitsListing.h"
 
+#include "CloseStdout.h"
 #include "Compare.h"
 #include "Options.h"
 #include "Merge.h"
@@ -352,9 +353,6 @@ bool RunCommand(const TOptions& options)
     }
     if (options.ListUnits) {
         WriteUnitsListing(std::cout);
-        std::cout.flush();
-        if (!std::cout)
-            throw std::runtime_error("cannot write the listing to standard output");
         return true;
     }
 #ifdef KORU_WITH_SETTINGS
@@ -381,9 +379,7 @@ bool RunCommand(const TOptions& options)
     return false;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Main(int argc, char** argv)
 {
     try {
         const TComApartment apartment;
@@ -431,4 +427,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "koru-sweep: %s\n", e.what());
         return ExitFailure;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A file-size limit then fails the write with EFBIG, which is reported, instead of killing us.
+    IgnoreFileSizeSignal();
+    BufferStdout();
+    return CloseStdout(Main(argc, argv));
 }
