@@ -9,3 +9,5 @@ koru_add_test(test_koru_sweep_design SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSweep
 add_dependencies(test_koru_sweep_design koru-sweep)
 koru_add_test(test_koru_sweep_compare SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSweepCompareTest.cpp LIBS koru_core)
 add_dependencies(test_koru_sweep_compare koru-sweep)
+koru_add_test(test_koru_sweep_digest SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSweepDigestTest.cpp LIBS koru_core)
+add_dependencies(test_koru_sweep_digest koru-sweep)
