@@ -2,7 +2,7 @@
 // evaluation (a log and an exp) runs in the same binary as the yardstick: RateCoil's time over
 // BM_SatPressure's says how many such evaluations a rating costs, whatever the machine.
 #include "engine/sim/CoilRating.h"
-#include "engine/sim/Psychro.h"
+#include "psychro/Psychrometrics.h"
 
 #include <benchmark/benchmark.h>
 

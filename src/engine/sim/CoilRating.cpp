@@ -1,7 +1,7 @@
 #include "engine/sim/CoilRating.h"
 
-#include "engine/sim/Psychro.h"
-#include "engine/sim/Solve.h"
+#include "psychro/Psychrometrics.h"
+#include "psychro/Solve.h"
 
 #include <algorithm>
 #include <cmath>

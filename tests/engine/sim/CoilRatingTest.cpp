@@ -1,6 +1,6 @@
 #include "RatedCoil.h"
 #include "engine/sim/CoilRating.h"
-#include "engine/sim/Psychro.h"
+#include "psychro/Psychrometrics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/sim/Psychro.h"
+#include "psychro/Psychrometrics.h"
 
-#include "engine/sim/Solve.h"
+#include "psychro/Solve.h"
 
 #include <cmath>
 #include <cstdio>
@@ -217,6 +217,35 @@ double HumRatio(double tdb, double twb, double p)
     if (w < 0.0)
         throw EPsychroError("The wet bulb " + Num(twb) + " °C is below that of dry air at " + Num(tdb) + " °C");
     return w;
+}
+
+double RelHumidity(double tdb, double w, double p)
+{
+    CheckTemperature(tdb, "The dry bulb");
+    CheckHumRatio(w);
+    CheckPressure(p);
+    CheckBelowBoiling(tdb, p, "The dry bulb");
+    const double pw = p * w / (MolarRatio + w);
+    return pw / Raw::SatPressure(tdb);
+}
+
+double HumRatioFromRelHumidity(double tdb, double rh, double p)
+{
+    CheckTemperature(tdb, "The dry bulb");
+    CheckFinite(rh, "The relative humidity");
+    if (rh < 0.0 || rh > 1.0)
+        throw EPsychroError("The relative humidity " + Num(rh) + " is outside 0 to 1");
+    CheckPressure(p);
+    CheckBelowBoiling(tdb, p, "The dry bulb");
+    const double pw = rh * Raw::SatPressure(tdb);
+    return MolarRatio * pw / (p - pw);
+}
+
+double DryBulbFromEnthalpy(double h, double w)
+{
+    CheckFinite(h, "The enthalpy");
+    CheckHumRatio(w);
+    return (h - 2501.0 * w) / (1.006 + 1.86 * w);
 }
 
 double Enthalpy(double tdb, double w)
