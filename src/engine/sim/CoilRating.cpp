@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -119,30 +120,81 @@ std::string_view CoilErrorText(int code)
     }
 }
 
+namespace {
+
+bool SameAir(const TCoilAirSide& a, const TCoilSpec& coil, const TCoilInputs& in)
+{
+    return a.Valid && a.Vfi == in.Vfi && a.DBi == in.DBi && a.WBi == in.WBi && a.Coil.FaceArea == coil.FaceArea &&
+           a.Coil.UAAir == coil.UAAir && a.Coil.VfRef == coil.VfRef && a.Coil.UARef == coil.UARef;
+}
+
+void TakeAir(TCoilAirSide& a, const TCoilSpec& coil, const TCoilInputs& in)
+{
+    a.Valid = true;
+    a.Vfi = in.Vfi;
+    a.DBi = in.DBi;
+    a.WBi = in.WBi;
+    a.Coil.FaceArea = coil.FaceArea;
+    a.Coil.UAAir = coil.UAAir;
+    a.Coil.VfRef = coil.VfRef;
+    a.Coil.UARef = coil.UARef;
+    const double t1 = in.DBi;
+    const double w1 = HumRatio(t1, in.WBi, P);
+    a.w1 = w1;
+    a.DewPoint = std::numeric_limits<double>::quiet_NaN();
+    if (!(w1 >= 0.0))
+        return;
+    a.qai = in.Vfi * coil.FaceArea;
+    a.ma = a.qai / SpecificVolume(t1, w1, P);
+    a.cp = 1.006 + 1.86 * w1; // moist air, per kg dry air
+    const double c = a.ma * a.cp;
+    a.uaAir = coil.UAAir * std::pow(in.Vfi / coil.VfRef, 0.8);
+    const double uaRef = coil.UARef;
+    a.ntuAir = a.uaAir / c;
+    // Dry surface: air against the refrigerant through two resistances in series; the refrigerant's
+    // capacity rate is infinite, so the effectiveness is that of a single stream.
+    a.ntuDry = 1.0 / (1.0 / a.uaAir + 1.0 / uaRef) / c;
+    // Where the surface is dry its temperature divides the air-to-refrigerant difference in the
+    // ratio of the resistances, the same all along the air path since both UAs are shared out by area.
+    a.toSurface = a.uaAir / (a.uaAir + uaRef);
+}
+
+double DewPointOf(TCoilAirSide& a)
+{
+    if (std::isnan(a.DewPoint))
+        a.DewPoint = DewPoint(a.w1, P);
+    return a.DewPoint;
+}
+
+} // namespace
+
 int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
+{
+    TCoilAirSide air;
+    return RateCoil(coil, in, out, air);
+}
+
+int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out, TCoilAirSide& air)
 {
     if (const int code = Check(coil, in))
         return Fail(code, in, out);
 
+    if (!SameAir(air, coil, in))
+        TakeAir(air, coil, in);
     const double t1 = in.DBi;
     const double te = in.te;
-    const double w1 = HumRatio(t1, in.WBi, P);
+    const double w1 = air.w1;
     if (!(w1 >= 0.0))
         return Fail(ceWetBulbTooLow, in, out);
 
-    const double qai = in.Vfi * coil.FaceArea;
-    const double ma = qai / SpecificVolume(t1, w1, P);
-    const double cp = 1.006 + 1.86 * w1; // moist air, per kg dry air
-    const double c = ma * cp;
-    const double uaAir = coil.UAAir * std::pow(in.Vfi / coil.VfRef, 0.8);
+    const double qai = air.qai;
+    const double ma = air.ma;
+    const double cp = air.cp;
+    const double uaAir = air.uaAir;
     const double uaRef = coil.UARef;
-    const double ntuAir = uaAir / c;
-    // Dry surface: air against the refrigerant through two resistances in series; the refrigerant's
-    // capacity rate is infinite, so the effectiveness is that of a single stream.
-    const double ntuDry = 1.0 / (1.0 / uaAir + 1.0 / uaRef) / c;
-    // Where the surface is dry its temperature divides the air-to-refrigerant difference in the
-    // ratio of the resistances, the same all along the air path since both UAs are shared out by area.
-    const double toSurface = uaAir / (uaAir + uaRef);
+    const double ntuAir = air.ntuAir;
+    const double ntuDry = air.ntuDry;
+    const double toSurface = air.toSurface;
 
     // The surface is warmest where the air enters. It is dry as long as it stays above the entering
     // dew point, so the three regimes follow from the surface temperature at the two faces of the
@@ -160,7 +212,7 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
         // at one temperature, so the dry share is independent of the wet part and follows from the
         // dry analysis in closed form: the air temperature at the boundary is the one whose surface
         // lies at the dew point, and the dry part's exponential says how much surface that takes.
-        const double tx = te + (DewPoint(w1, P) - te) / toSurface;
+        const double tx = te + (DewPointOf(air) - te) / toSurface;
         dryShare = tx < t1 ? std::clamp(std::log((t1 - te) / (tx - te)) / ntuDry, 0.0, 1.0) : 0.0;
     }
     // A sliver of wet surface would divide by its vanishing effectiveness below; it changes
@@ -191,7 +243,7 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
         // else where the surface balances the entering air.
         double sx;
         if (dryShare > 0.0)
-            sx = DewPoint(w1, P);
+            sx = DewPointOf(air);
         else
             sx = SolveIncreasing(
                 [hx, r, te](double s) {
