@@ -57,6 +57,15 @@ inline THumRatio HumRatioAndSlope(double tdb, double twb, double p)
     return {num / den, (dnum * den + num * d1) / (den * den)};
 }
 
+// HumRatioAndSlope(tdb, 0, p).Value with the saturation pressure at 0 °C worked out once: the
+// wet-bulb search asks for it at every call, and the coil rating makes that call at every point.
+double HumRatioAtZeroWetBulb(double tdb, double p)
+{
+    static const double pws = std::exp(LnSatPressure(0.0).Value);
+    const double ws = MolarRatio * pws / (p - pws);
+    return (2501.0 * ws - 1.006 * tdb) / (2501.0 + 1.86 * tdb);
+}
+
 std::string Num(double v)
 {
     char text[32];
@@ -169,7 +178,7 @@ double WetBulb(double tdb, double w, double p, double lo)
     };
     // Prefer the water root where the ice and water forms overlap, so that the answer does not
     // depend on where the search starts.
-    if (tdb > 0.0 && lo < 0.0 && HumRatioAndSlope(tdb, 0.0, p).Value <= w)
+    if (tdb > 0.0 && lo < 0.0 && HumRatioAtZeroWetBulb(tdb, p) <= w)
         lo = 0.0;
     const double hi = tdb;
     // From the dry bulb down, Newton's steps on this convex curve stay above the root.
