@@ -253,7 +253,6 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out, TC
                 te, t1, te + 0.5 * std::max(in.WBi - te, 0.0), 1e-7);
         TSatState node[WetSections + 1];
         node[0] = Saturated(sx);
-        const double ux = std::log(sx - te);
         // The air's specific heat falls as it dries, and with it the enthalpy the air side moves
         // per kelvin: each section takes it at the air's mean humidity there, the outlet's from the
         // previous pass.
@@ -269,8 +268,14 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out, TC
             double cpOut = cp;
             y = tx - te;
             w = w1;
+            // The sections' equal steps in ln(s - te) as one ratio: one exp a pass instead of one
+            // a section, and each section's log of its ratio is the step itself.
+            const double step = span / WetSections;
+            const double ratio = std::exp(-step);
+            double gap = sx - te;
             for (int j = 0; j < WetSections; ++j) {
-                node[j + 1] = Saturated(te + std::exp(ux - span * (j + 1) / WetSections));
+                gap *= ratio;
+                node[j + 1] = Saturated(te + gap);
                 const TSatState& a = node[j];
                 const TSatState& b = node[j + 1];
                 const double cpj = 1.006 + 0.93 * (std::min(w, w1) + wAir[j + 1]);
@@ -279,7 +284,7 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out, TC
                 const double slope = Chord(a.H, b.H, a.HSlope, b.HSlope, a.T, b.T);
                 const double lambda = rj / (slope + rj); // rate of ln(s - te) against the air's NTU
                 const double from = a.T - te, to = b.T - te;
-                const double tau = std::log(from / to) / lambda;
+                const double tau = step / lambda;
                 ntu += tau * cpj / cp;
                 // Air temperature and humidity against a surface whose s - te decays as e^(-lambda tau).
                 const double decay = std::exp(-tau);
@@ -290,10 +295,10 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out, TC
                 w = w0 + (w - w0) * decay + ws * pull;
                 wAir[j + 1] = std::min(w, w1);
             }
-            const double step = (ntuWet - ntu) / (node[WetSections].HSlope / r + cpOut / cp);
-            if (!(std::abs(step) > 1e-8 * (1.0 + span)))
+            const double newton = (ntuWet - ntu) / (node[WetSections].HSlope / r + cpOut / cp);
+            if (!(std::abs(newton) > 1e-8 * (1.0 + span)))
                 break;
-            span += step;
+            span += newton;
         }
         if (node[WetSections].T < 0.0)
             return Fail(ceFrost, in, out);
