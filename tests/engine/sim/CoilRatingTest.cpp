@@ -260,14 +260,14 @@ TEST(CoilRating, KeptAirSideGivesTheFreshRatingBitForBit)
     std::vector<std::pair<const TCoilSpec*, TCoilInputs>> points;
     for (const TCoilSpec* coil : {&DefaultCoil(), &CoilCatalogue()[2], const_cast<const TCoilSpec*>(&edited)})
         for (const double vf : {1.0, 3.5})
-            for (const TEntering& e : {TEntering{27.0, 19.0}, TEntering{33.0, 19.0}, TEntering{30.0, 15.0},
-                                       TEntering{20.0, 5.0}})
+            for (const TEntering& e : {TEntering{27.0, 19.0}, TEntering{33.0, 19.0}, TEntering{33.0, 15.0},
+                                       TEntering{20.0, 15.0}})
                 for (const double te : {-12.0, 0.0, 5.0, 12.0, 18.0, 40.0})
                     points.push_back({coil, {vf, e.DBi, e.WBi, te}});
     TCoilAirSide kept;
     for (size_t k = 0; k < points.size(); ++k) {
-        if (k == points.size() / 2)
-            edited.UAAir *= 1.5; // same address, other data
+        if (k == points.size() * 5 / 6 + 3)
+            edited.UAAir *= 1.5; // same address, other data, between two suctions
         const auto& [coil, in] = points[k];
         SCOPED_TRACE(k);
         TCoilResults fresh{}, reused{};
