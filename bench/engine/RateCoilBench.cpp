@@ -2,7 +2,7 @@
 // evaluation (a log and an exp) runs in the same binary as the yardstick: RateCoil's time over
 // BM_SatPressure's says how many such evaluations a rating costs, whatever the machine.
 #include "engine/sim/CoilRating.h"
-#include "engine/sim/Psychro.h"
+#include "psychro/Psychrometrics.h"
 
 #include <benchmark/benchmark.h>
 
@@ -51,11 +51,12 @@ void BM_RateCoilSweep(benchmark::State& state)
 {
     const TCoilSpec& coil = CoilCatalogue().front();
     TCoilResults out{};
+    TCoilAirSide air; // as the engine keeps it between points
     int i = 0;
     for (auto _ : state) {
         const int a = i / 125000, b = i / 2500 % 50, c = i / 50 % 50, d = i % 50;
         const TCoilInputs in{1.0 + 0.08 * a, 20.0 + 0.3 * b, 12.0 + 0.2 * c, 0.3 * d};
-        benchmark::DoNotOptimize(RateCoil(coil, in, out));
+        benchmark::DoNotOptimize(RateCoil(coil, in, out, air));
         benchmark::ClobberMemory();
         i = i + 1 < 6250000 ? i + 1 : 0;
     }

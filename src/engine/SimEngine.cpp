@@ -160,7 +160,7 @@ private:
 
     void Rate()
     {
-        FCalcError = RateCoil(*FCoil, FIn, FOut);
+        FCalcError = RateCoil(*FCoil, FIn, FOut, FAirSide);
         // A failed rating is described as a failed call is, for callers that ask after Get_CalcError.
         if (FCalcError != 0)
             Describe(Utf8ToWide(CoilErrorText(FCalcError)));
@@ -190,6 +190,7 @@ private:
     std::wstring FModelName = Utf8ToWide(FCoil->Name);
     TCoilInputs FIn{2.5, 27.0, 19.0, 5.0};
     TCoilResults FOut{};
+    TCoilAirSide FAirSide; // kept between points that change only the suction
     std::int32_t FCalcError = 0;
     std::wstring FLastError;
 };

@@ -13,3 +13,5 @@ add_dependencies(test_koru_sweep_compare koru-sweep)
 # The CI speed guard can fail: its script on fake programs, under /bin/sh as CI runs it.
 add_test(NAME test_sweep_bench_script
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/SweepBenchScriptTest.sh ${PROJECT_SOURCE_DIR}/bench/sweep/run-sweep-bench.sh)
+koru_add_test(test_koru_sweep_digest SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSweepDigestTest.cpp LIBS koru_core)
+add_dependencies(test_koru_sweep_digest koru-sweep)

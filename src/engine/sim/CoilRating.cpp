@@ -1,10 +1,11 @@
 #include "engine/sim/CoilRating.h"
 
-#include "engine/sim/Psychro.h"
-#include "engine/sim/Solve.h"
+#include "psychro/Psychrometrics.h"
+#include "psychro/Solve.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -119,30 +120,81 @@ std::string_view CoilErrorText(int code)
     }
 }
 
+namespace {
+
+bool SameAir(const TCoilAirSide& a, const TCoilSpec& coil, const TCoilInputs& in)
+{
+    return a.Valid && a.Vfi == in.Vfi && a.DBi == in.DBi && a.WBi == in.WBi && a.Coil.FaceArea == coil.FaceArea &&
+           a.Coil.UAAir == coil.UAAir && a.Coil.VfRef == coil.VfRef && a.Coil.UARef == coil.UARef;
+}
+
+void TakeAir(TCoilAirSide& a, const TCoilSpec& coil, const TCoilInputs& in)
+{
+    a.Valid = true;
+    a.Vfi = in.Vfi;
+    a.DBi = in.DBi;
+    a.WBi = in.WBi;
+    a.Coil.FaceArea = coil.FaceArea;
+    a.Coil.UAAir = coil.UAAir;
+    a.Coil.VfRef = coil.VfRef;
+    a.Coil.UARef = coil.UARef;
+    const double t1 = in.DBi;
+    const double w1 = HumRatio(t1, in.WBi, P);
+    a.w1 = w1;
+    a.DewPoint = std::numeric_limits<double>::quiet_NaN();
+    if (!(w1 >= 0.0))
+        return;
+    a.qai = in.Vfi * coil.FaceArea;
+    a.ma = a.qai / SpecificVolume(t1, w1, P);
+    a.cp = 1.006 + 1.86 * w1; // moist air, per kg dry air
+    const double c = a.ma * a.cp;
+    a.uaAir = coil.UAAir * std::pow(in.Vfi / coil.VfRef, 0.8);
+    const double uaRef = coil.UARef;
+    a.ntuAir = a.uaAir / c;
+    // Dry surface: air against the refrigerant through two resistances in series; the refrigerant's
+    // capacity rate is infinite, so the effectiveness is that of a single stream.
+    a.ntuDry = 1.0 / (1.0 / a.uaAir + 1.0 / uaRef) / c;
+    // Where the surface is dry its temperature divides the air-to-refrigerant difference in the
+    // ratio of the resistances, the same all along the air path since both UAs are shared out by area.
+    a.toSurface = a.uaAir / (a.uaAir + uaRef);
+}
+
+double DewPointOf(TCoilAirSide& a)
+{
+    if (std::isnan(a.DewPoint))
+        a.DewPoint = DewPoint(a.w1, P);
+    return a.DewPoint;
+}
+
+} // namespace
+
 int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
+{
+    TCoilAirSide air;
+    return RateCoil(coil, in, out, air);
+}
+
+int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out, TCoilAirSide& air)
 {
     if (const int code = Check(coil, in))
         return Fail(code, in, out);
 
+    if (!SameAir(air, coil, in))
+        TakeAir(air, coil, in);
     const double t1 = in.DBi;
     const double te = in.te;
-    const double w1 = HumRatio(t1, in.WBi, P);
+    const double w1 = air.w1;
     if (!(w1 >= 0.0))
         return Fail(ceWetBulbTooLow, in, out);
 
-    const double qai = in.Vfi * coil.FaceArea;
-    const double ma = qai / SpecificVolume(t1, w1, P);
-    const double cp = 1.006 + 1.86 * w1; // moist air, per kg dry air
-    const double c = ma * cp;
-    const double uaAir = coil.UAAir * std::pow(in.Vfi / coil.VfRef, 0.8);
+    const double qai = air.qai;
+    const double ma = air.ma;
+    const double cp = air.cp;
+    const double uaAir = air.uaAir;
     const double uaRef = coil.UARef;
-    const double ntuAir = uaAir / c;
-    // Dry surface: air against the refrigerant through two resistances in series; the refrigerant's
-    // capacity rate is infinite, so the effectiveness is that of a single stream.
-    const double ntuDry = 1.0 / (1.0 / uaAir + 1.0 / uaRef) / c;
-    // Where the surface is dry its temperature divides the air-to-refrigerant difference in the
-    // ratio of the resistances, the same all along the air path since both UAs are shared out by area.
-    const double toSurface = uaAir / (uaAir + uaRef);
+    const double ntuAir = air.ntuAir;
+    const double ntuDry = air.ntuDry;
+    const double toSurface = air.toSurface;
 
     // The surface is warmest where the air enters. It is dry as long as it stays above the entering
     // dew point, so the three regimes follow from the surface temperature at the two faces of the
@@ -160,7 +212,7 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
         // at one temperature, so the dry share is independent of the wet part and follows from the
         // dry analysis in closed form: the air temperature at the boundary is the one whose surface
         // lies at the dew point, and the dry part's exponential says how much surface that takes.
-        const double tx = te + (DewPoint(w1, P) - te) / toSurface;
+        const double tx = te + (DewPointOf(air) - te) / toSurface;
         dryShare = tx < t1 ? std::clamp(std::log((t1 - te) / (tx - te)) / ntuDry, 0.0, 1.0) : 0.0;
     }
     // A sliver of wet surface would divide by its vanishing effectiveness below; it changes
@@ -191,7 +243,7 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
         // else where the surface balances the entering air.
         double sx;
         if (dryShare > 0.0)
-            sx = DewPoint(w1, P);
+            sx = DewPointOf(air);
         else
             sx = SolveIncreasing(
                 [hx, r, te](double s) {
@@ -201,7 +253,6 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
                 te, t1, te + 0.5 * std::max(in.WBi - te, 0.0), 1e-7);
         TSatState node[WetSections + 1];
         node[0] = Saturated(sx);
-        const double ux = std::log(sx - te);
         // The air's specific heat falls as it dries, and with it the enthalpy the air side moves
         // per kelvin: each section takes it at the air's mean humidity there, the outlet's from the
         // previous pass.
@@ -217,8 +268,14 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
             double cpOut = cp;
             y = tx - te;
             w = w1;
+            // The sections' equal steps in ln(s - te) as one ratio: one exp a pass instead of one
+            // a section, and each section's log of its ratio is the step itself.
+            const double step = span / WetSections;
+            const double ratio = std::exp(-step);
+            double gap = sx - te;
             for (int j = 0; j < WetSections; ++j) {
-                node[j + 1] = Saturated(te + std::exp(ux - span * (j + 1) / WetSections));
+                gap *= ratio;
+                node[j + 1] = Saturated(te + gap);
                 const TSatState& a = node[j];
                 const TSatState& b = node[j + 1];
                 const double cpj = 1.006 + 0.93 * (std::min(w, w1) + wAir[j + 1]);
@@ -227,7 +284,7 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
                 const double slope = Chord(a.H, b.H, a.HSlope, b.HSlope, a.T, b.T);
                 const double lambda = rj / (slope + rj); // rate of ln(s - te) against the air's NTU
                 const double from = a.T - te, to = b.T - te;
-                const double tau = std::log(from / to) / lambda;
+                const double tau = step / lambda;
                 ntu += tau * cpj / cp;
                 // Air temperature and humidity against a surface whose s - te decays as e^(-lambda tau).
                 const double decay = std::exp(-tau);
@@ -238,10 +295,10 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out)
                 w = w0 + (w - w0) * decay + ws * pull;
                 wAir[j + 1] = std::min(w, w1);
             }
-            const double step = (ntuWet - ntu) / (node[WetSections].HSlope / r + cpOut / cp);
-            if (!(std::abs(step) > 1e-8 * (1.0 + span)))
+            const double newton = (ntuWet - ntu) / (node[WetSections].HSlope / r + cpOut / cp);
+            if (!(std::abs(newton) > 1e-8 * (1.0 + span)))
                 break;
-            span += step;
+            span += newton;
         }
         if (node[WetSections].T < 0.0)
             return Fail(ceFrost, in, out);

@@ -72,7 +72,22 @@ constexpr double CoilMaxSuction = 20.0;     // °C
 // A sentence that explains a code of RateCoil.
 std::string_view CoilErrorText(int code);
 
+// What a rating works out from the coil and the entering air alone: the air's humidity, mass flow
+// and conductances, and its dew point once a partly wet coil has asked for it. A sweep walks the
+// suction temperature innermost, so these repeat from point to point; kept here, they are taken
+// again only when the coil's data, the face velocity, the dry bulb or the wet bulb change. The
+// same operations give the same numbers, so a rating is the same bit for bit with or without.
+struct TCoilAirSide {
+    TCoilSpec Coil{};  // the key: Name is left empty, only the numbers count
+    double Vfi = 0.0, DBi = 0.0, WBi = 0.0;
+    bool Valid = false;
+    double w1 = 0, qai = 0, ma = 0, cp = 0, uaAir = 0, ntuAir = 0, ntuDry = 0, toSurface = 0;
+    double DewPoint = 0; // NaN until needed
+};
+
 // Rates the coil at the inputs. Returns 0 on success; otherwise a TCoilError, with every output
 // finite: flows and capacities 0, leaving temperatures the entering ones (0 where those are not
-// finite). Never throws and never allocates.
+// finite). Never throws and never allocates. The second form keeps the air side in reuse for the
+// next call.
 int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out);
+int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out, TCoilAirSide& reuse);

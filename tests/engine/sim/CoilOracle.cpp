@@ -1,6 +1,6 @@
 #include "CoilOracle.h"
 
-#include "engine/sim/Psychro.h"
+#include "psychro/Psychrometrics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,12 @@
 #include "RatedCoil.h"
 #include "engine/sim/CoilRating.h"
-#include "engine/sim/Psychro.h"
+#include "psychro/Psychrometrics.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -248,4 +249,32 @@ TEST(CoilRating, CatalogueLookupIsByExactName)
     }
     for (const char* unknown : {"", "kc-4r-1000", "KC-4R-1000 ", "KC-4R", "Unknown"})
         EXPECT_EQ(FindCoil(unknown), nullptr) << '"' << unknown << '"';
+}
+
+TEST(CoilRating, KeptAirSideGivesTheFreshRatingBitForBit)
+{
+    // One kept air side through points in an order that changes each key in turn (the coil, its
+    // data at the same address, velocity, dry and wet bulb) and only the suction in between:
+    // a stale key would rate a point with another point's air.
+    TCoilSpec edited = DefaultCoil();
+    std::vector<std::pair<const TCoilSpec*, TCoilInputs>> points;
+    for (const TCoilSpec* coil : {&DefaultCoil(), &CoilCatalogue()[2], const_cast<const TCoilSpec*>(&edited)})
+        for (const double vf : {1.0, 3.5})
+            for (const TEntering& e : {TEntering{27.0, 19.0}, TEntering{33.0, 19.0}, TEntering{33.0, 15.0},
+                                       TEntering{20.0, 15.0}})
+                for (const double te : {-12.0, 0.0, 5.0, 12.0, 18.0, 40.0})
+                    points.push_back({coil, {vf, e.DBi, e.WBi, te}});
+    TCoilAirSide kept;
+    for (size_t k = 0; k < points.size(); ++k) {
+        if (k == points.size() * 5 / 6 + 3)
+            edited.UAAir *= 1.5; // same address, other data, between two suctions
+        const auto& [coil, in] = points[k];
+        SCOPED_TRACE(k);
+        TCoilResults fresh{}, reused{};
+        const int codeFresh = RateCoil(*coil, in, fresh);
+        ASSERT_EQ(RateCoil(*coil, in, reused, kept), codeFresh);
+        for (const auto& [a, b] : {std::pair{fresh.ma, reused.ma}, {fresh.Qt, reused.Qt}, {fresh.Qs, reused.Qs},
+                                  {fresh.DBo, reused.DBo}, {fresh.WBo, reused.WBo}, {fresh.DryFraction, reused.DryFraction}})
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " against " << b;
+    }
 }

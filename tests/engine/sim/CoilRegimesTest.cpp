@@ -3,7 +3,7 @@
 #include "CoilOracle.h"
 #include "RatedCoil.h"
 #include "engine/sim/CoilRating.h"
-#include "engine/sim/Psychro.h"
+#include "psychro/Psychrometrics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/sim/Psychro.h"
+#include "psychro/Psychrometrics.h"
 
-#include "engine/sim/Solve.h"
+#include "psychro/Solve.h"
 
 #include <cmath>
 #include <cstdio>
@@ -55,6 +55,15 @@ inline THumRatio HumRatioAndSlope(double tdb, double twb, double p)
     const double den = a0 + 1.86 * tdb - d1 * twb;
     const double dnum = -a1 * ws + (a0 - a1 * twb) * dws + 1.006;
     return {num / den, (dnum * den + num * d1) / (den * den)};
+}
+
+// HumRatioAndSlope(tdb, 0, p).Value with the saturation pressure at 0 °C worked out once: the
+// wet-bulb search asks for it at every call, and the coil rating makes that call at every point.
+double HumRatioAtZeroWetBulb(double tdb, double p)
+{
+    static const double pws = std::exp(LnSatPressure(0.0).Value);
+    const double ws = MolarRatio * pws / (p - pws);
+    return (2501.0 * ws - 1.006 * tdb) / (2501.0 + 1.86 * tdb);
 }
 
 std::string Num(double v)
@@ -169,7 +178,7 @@ double WetBulb(double tdb, double w, double p, double lo)
     };
     // Prefer the water root where the ice and water forms overlap, so that the answer does not
     // depend on where the search starts.
-    if (tdb > 0.0 && lo < 0.0 && HumRatioAndSlope(tdb, 0.0, p).Value <= w)
+    if (tdb > 0.0 && lo < 0.0 && HumRatioAtZeroWetBulb(tdb, p) <= w)
         lo = 0.0;
     const double hi = tdb;
     // From the dry bulb down, Newton's steps on this convex curve stay above the root.
@@ -217,6 +226,35 @@ double HumRatio(double tdb, double twb, double p)
     if (w < 0.0)
         throw EPsychroError("The wet bulb " + Num(twb) + " °C is below that of dry air at " + Num(tdb) + " °C");
     return w;
+}
+
+double RelHumidity(double tdb, double w, double p)
+{
+    CheckTemperature(tdb, "The dry bulb");
+    CheckHumRatio(w);
+    CheckPressure(p);
+    CheckBelowBoiling(tdb, p, "The dry bulb");
+    const double pw = p * w / (MolarRatio + w);
+    return pw / Raw::SatPressure(tdb);
+}
+
+double HumRatioFromRelHumidity(double tdb, double rh, double p)
+{
+    CheckTemperature(tdb, "The dry bulb");
+    CheckFinite(rh, "The relative humidity");
+    if (rh < 0.0 || rh > 1.0)
+        throw EPsychroError("The relative humidity " + Num(rh) + " is outside 0 to 1");
+    CheckPressure(p);
+    CheckBelowBoiling(tdb, p, "The dry bulb");
+    const double pw = rh * Raw::SatPressure(tdb);
+    return MolarRatio * pw / (p - pw);
+}
+
+double DryBulbFromEnthalpy(double h, double w)
+{
+    CheckFinite(h, "The enthalpy");
+    CheckHumRatio(w);
+    return (h - 2501.0 * w) / (1.006 + 1.86 * w);
 }
 
 double Enthalpy(double tdb, double w)

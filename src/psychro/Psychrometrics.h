@@ -1,5 +1,6 @@
 #pragma once
-// Moist-air properties after the ASHRAE Handbook—Fundamentals (2017), chapter 1.
+// Moist-air properties after the ASHRAE Handbook—Fundamentals (2017), chapter 1: one
+// implementation for the engine's coil model and for anything that draws or reports air states.
 // SI units: temperatures in °C, pressures in Pa, humidity ratios in kg water per kg dry air,
 // enthalpies in kJ per kg dry air, specific volumes in m³ per kg dry air.
 //
@@ -31,8 +32,14 @@ double SatHumRatio(double t, double p = StandardPressure);
 // Humidity ratio from dry bulb and psychrometric wet bulb (the wick counts as frozen below 0 °C).
 double HumRatio(double tdb, double twb, double p = StandardPressure);
 
-// Enthalpy of moist air.
+// Relative humidity (0 to 1) of air with humidity ratio w, and the humidity ratio at a relative
+// humidity: the lines of constant relative humidity.
+double RelHumidity(double tdb, double w, double p = StandardPressure);
+double HumRatioFromRelHumidity(double tdb, double rh, double p = StandardPressure);
+
+// Enthalpy of moist air, and the dry bulb at which air of humidity ratio w has enthalpy h.
 double Enthalpy(double tdb, double w);
+double DryBulbFromEnthalpy(double h, double w);
 
 // Specific volume of moist air per unit mass of dry air.
 double SpecificVolume(double tdb, double w, double p = StandardPressure);

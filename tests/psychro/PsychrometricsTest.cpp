@@ -1,4 +1,4 @@
-#include "engine/sim/Psychro.h"
+#include "psychro/Psychrometrics.h"
 
 #include <gtest/gtest.h>
 
@@ -135,4 +135,34 @@ TEST(Psychro, StatesThatDoNotExistRaiseClearErrors)
             EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(Psychro, RelativeHumidityLines)
+{
+    // From the handbook's saturation pressure at 25 °C, 3169.7 Pa: half of it as the vapour's
+    // partial pressure gives W = 0.621945 pw / (p - pw) = 0.0098827 kg/kg.
+    EXPECT_NEAR(HumRatioFromRelHumidity(25.0, 0.5), 0.0098827, 2e-6);
+    EXPECT_NEAR(RelHumidity(25.0, 0.0098827), 0.5, 2e-4);
+    // The 100 % line is the saturation curve, the 0 % line dry air, at any pressure.
+    for (const double t : {-20.0, 0.0, 12.5, 40.0}) {
+        SCOPED_TRACE(t);
+        EXPECT_NEAR(HumRatioFromRelHumidity(t, 1.0), SatHumRatio(t), 1e-15);
+        EXPECT_NEAR(HumRatioFromRelHumidity(t, 1.0, 80000.0), SatHumRatio(t, 80000.0), 1e-15);
+        EXPECT_EQ(HumRatioFromRelHumidity(t, 0.0), 0.0);
+        EXPECT_NEAR(RelHumidity(t, HumRatioFromRelHumidity(t, 0.3)), 0.3, 1e-12);
+    }
+    EXPECT_THROW(HumRatioFromRelHumidity(25.0, 1.2), EPsychroError);
+    EXPECT_THROW(RelHumidity(25.0, -0.001), EPsychroError);
+}
+
+TEST(Psychro, DryBulbOnAnEnthalpyLine)
+{
+    // Dry air: h = 1.006 t. Moist air: back to the state the enthalpy was taken from.
+    EXPECT_NEAR(DryBulbFromEnthalpy(50.0, 0.0), 50.0 / 1.006, 1e-12);
+    for (const double t : {-10.0, 5.0, 25.0, 40.0}) {
+        SCOPED_TRACE(t);
+        const double w = HumRatioFromRelHumidity(t, 0.6);
+        EXPECT_NEAR(DryBulbFromEnthalpy(Enthalpy(t, w), w), t, 1e-12);
+    }
+    EXPECT_THROW(DryBulbFromEnthalpy(50.0, -0.01), EPsychroError);
 }

@@ -1,0 +1,1 @@
+list(APPEND KORU_CORE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Psychrometrics.cpp)
