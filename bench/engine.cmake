@@ -1,4 +1,4 @@
 if(benchmark_FOUND)
   add_executable(bench_engine ${CMAKE_CURRENT_LIST_DIR}/engine/RateCoilBench.cpp ${CMAKE_CURRENT_LIST_DIR}/engine/SolveBench.cpp)
-  target_link_libraries(bench_engine PRIVATE koru_core benchmark::benchmark_main koru_warnings)
+  target_link_libraries(bench_engine PRIVATE koru_study benchmark::benchmark_main koru_warnings)
 endif()

@@ -1,8 +1,8 @@
 #pragma once
 // The little that koru-sweep does differently on Windows: COM for the engine, arguments in
 // UTF-8 whatever the code page, and standard output that passes CR LF through unchanged. The
-// workers' count and thread set-up are the core's (sweep/WorkerThreads.h), shared with the window.
-#include "sweep/WorkerThreads.h"
+// workers' count and thread set-up are the core's (study/WorkerThreads.h), shared with the window.
+#include "study/WorkerThreads.h"
 
 #include <algorithm>
 #include <cstdio>

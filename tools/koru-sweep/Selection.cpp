@@ -4,8 +4,8 @@
 #include "engine/WideText.h"
 #include "engine/sim/CoilRating.h"
 #include "results/ResultsFormat.h"
+#include "study/SweepGrid.h"
 #include "sweep/ResultsFile.h"
-#include "sweep/SweepGrid.h"
 
 #include <algorithm>
 #include <charconv>
