@@ -1,5 +1,5 @@
 add_executable(sweep-baseline ${CMAKE_CURRENT_LIST_DIR}/sweep/Baseline.cpp)
-target_link_libraries(sweep-baseline PRIVATE koru_core koru_warnings)
+target_link_libraries(sweep-baseline PRIVATE koru_study koru_warnings)
 # The main window's Loop, offscreen, against koru-sweep on the same grid.
 if(TARGET koru_widgets)
   add_executable(bench_sweep_window ${CMAKE_CURRENT_LIST_DIR}/sweep/WindowLoop.cpp)

@@ -3,7 +3,7 @@
 #include "engine/KoruCoil.h"
 #include "engine/SimEngine.h"
 #include "results/ResultsFormat.h"
-#include "sweep/SolvePoint.h"
+#include "study/SolvePoint.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,9 +6,9 @@
 //     N values per variable, default 50: N^4 points; jobs, default the processors this process
 //     may use, as both the window and koru-sweep choose by default.
 #include "engine/SimEngine.h"
+#include "study/WorkerThreads.h"
 #include "sweep/CtrlMain.h"
 #include "sweep/LoopVariables.h"
-#include "sweep/WorkerThreads.h"
 
 #include "WindowBench.h"
 

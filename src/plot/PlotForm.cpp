@@ -2,7 +2,6 @@
 
 #include "plot/PlotChart.h"
 #include "plot/PlotExport.h"
-#include "results/ResultsCompare.h"
 #include "support/FormPlacement.h"
 
 #include <QAction>
@@ -57,15 +56,6 @@ QString Count(std::int64_t n, const QString& one, const QString& many)
 {
     return QStringLiteral("%1 %2").arg(n).arg(n == 1 ? one : many);
 }
-
-// Reading a million lines takes a moment; the cursor says so.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 QPointer<TPlotForm> PlotForm;
 
@@ -275,119 +265,6 @@ void TPlotForm::RestoreDefaults()
     FUserChose = false;
     FillControls();
     Redraw();
-}
-
-bool TPlotForm::LoadFile(const QString& fileName, const std::array<int, 4>& orders)
-{
-    FFileName = fileName;
-    FOrders = orders;
-    FLastError.clear();
-    FRows.clear();
-    FStats = {};
-    bool ok = true;
-    {
-        const TWaitCursor wait;
-        try {
-            TResultsTable table = LoadResultsTable(QFile::encodeName(fileName).toStdString());
-            FRows = std::move(table.Rows);
-            FStats = table.Stats;
-        } catch (const std::exception& e) {
-            FRows.clear();
-            FRows.shrink_to_fit();
-            FLastError = QString::fromLocal8Bit(e.what());
-            ok = false;
-        }
-        NameColumns();
-        FInputs = SummarizeInputs(FRows);
-        if (FUserChose)
-            FitPlotChoice(FChoice, FInputs);
-        else
-            FChoice = DefaultPlotChoice(orders, FInputs);
-        // A second file stays, to be compared with the new first one.
-        SecondFileChanged();
-    }
-    return ok;
-}
-
-bool TPlotForm::AddSecondFile(const QString& fileName)
-{
-    const TWaitCursor wait;
-    try {
-        TResultsTable table = LoadResultsTable(QFile::encodeName(fileName).toStdString());
-        if (table.Rows.empty())
-            throw std::runtime_error(tr("%1 holds no results lines").arg(QDir::toNativeSeparators(fileName)).toStdString());
-        FSecondRows = std::move(table.Rows);
-        FSecondUnits = table.Stats.Units;
-    } catch (const std::exception& e) {
-        FLastError = QString::fromLocal8Bit(e.what());
-        return false;
-    }
-    FSecondFileName = fileName;
-    FLastError.clear();
-    SecondFileChanged();
-    return true;
-}
-
-void TPlotForm::RemoveSecondFile()
-{
-    FSecondFileName.clear();
-    FSecondRows.clear();
-    FSecondRows.shrink_to_fit();
-    FSecondInUnitsOfA.clear();
-    FSecondInUnitsOfA.shrink_to_fit();
-    FSecondUnits = {};
-    DifferenceCheck->setChecked(false);
-    SecondFileChanged();
-}
-
-bool TPlotForm::ShowsDifference() const
-{
-    return !FSecondFileName.isEmpty() && DifferenceCheck->isChecked();
-}
-
-void TPlotForm::SecondFileChanged()
-{
-    const bool second = !FSecondFileName.isEmpty();
-    // B is paired with A and drawn on A's axes in A's units, so that B - A means something.
-    FSecondInUnitsOfA.clear();
-    if (second && FSecondUnits.Index != FStats.Units.Index) {
-        FSecondInUnitsOfA = FSecondRows;
-        ConvertRowsForDrawing(FSecondInUnitsOfA, FSecondUnits, FStats.Units);
-    }
-    FSecondInputs = SummarizeInputs(SecondRows());
-    const TResultsComparison comparison =
-        second ? ComparePlotted(FRows, FStats.Units, FSecondRows, FSecondUnits) : TResultsComparison{};
-    FDifferenceRows = DifferenceRows(comparison);
-    FDifferenceInputs = SummarizeInputs(FDifferenceRows, true);
-    FSharedPoints = comparison.Shared;
-    RemoveFileAction->setEnabled(second);
-    DifferenceCheck->setEnabled(second);
-
-    QString title = tr("Plot Results - %1").arg(QFileInfo(FFileName).fileName());
-    if (second)
-        title = tr("Plot Results - %1 and %2").arg(QFileInfo(FFileName).fileName(), QFileInfo(FSecondFileName).fileName());
-    if (const QString constants = ConstantsText(); !constants.isEmpty())
-        title += QStringLiteral(" (%1)").arg(constants);
-    setWindowTitle(title);
-    FillControls();
-    Redraw();
-}
-
-const std::vector<TResultsRow>& TPlotForm::SecondRows() const
-{
-    return FSecondUnits.Index == FStats.Units.Index ? FSecondRows : FSecondInUnitsOfA;
-}
-
-void TPlotForm::AddSecondFileWithDialog()
-{
-    const QString name = QFileDialog::getOpenFileName(this, tr("Add Second Results File"), QFileInfo(FFileName).path(),
-                                                      tr("Results files (*.csv);;All files (*)"));
-    if (name.isEmpty())
-        return;
-    if (!AddSecondFile(name))
-        QMessageBox::warning(this, windowTitle(), FLastError);
-    else
-        statusBar()->showMessage(tr("Dashed: %1").arg(QDir::toNativeSeparators(name)), 5000);
 }
 
 QString TPlotForm::ChartTitle() const

@@ -7,14 +7,14 @@
 #include "plot/PlotIcon.h"
 #include "support/FormPlacement.h"
 #include "support/TxVerInfo.h"
+#include "study/InterruptedRun.h"
+#include "study/WorkerCount.h"
+#include "study/WorkerThreads.h"
 #include "sweep/CurrentPanel.h"
 #include "sweep/EntryKeys.h"
 #include "sweep/ExceptionReport.h"
-#include "sweep/InterruptedRun.h"
 #include "sweep/SweepProgress.h"
 #include "sweep/SweepSetup.h"
-#include "sweep/WorkerCount.h"
-#include "sweep/WorkerThreads.h"
 #include "sweep/ViewIcon.h"
 
 #include <QApplication>

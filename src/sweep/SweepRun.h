@@ -4,10 +4,10 @@
 // tests and the benchmarks all drive the same code.
 #include "engine/KoruCoil.h"
 #include "results/ResultsFormat.h"
+#include "study/ParallelSweep.h"
+#include "study/SweepGrid.h"
 #include "sweep/LoopVariables.h"
-#include "sweep/ParallelSweep.h"
 #include "sweep/ResultsFile.h"
-#include "sweep/SweepGrid.h"
 
 #include <array>
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "sweep/SweepSetup.h"
 
+#include "study/SweepGrid.h"
 #include "support/FormPlacement.h"
 #include "support/RegistryIni.h"
-#include "sweep/SweepGrid.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 // Results files as a sweep writes them, for nested loops over the given inputs (outermost
 // first). The outputs are simple functions of the inputs, so that every line differs.
 #include "plot/ResultsReader.h"
-#include "sweep/SweepRun.h"
+#include "results/ResultsFormat.h"
 
 #include <charconv>
 #include <fstream>

@@ -5,7 +5,7 @@
 #include "../engine/sim/CoilOracle.h"
 #include "engine/KoruCoil.h"
 #include "results/ResultsFormat.h"
-#include "sweep/SolvePoint.h"
+#include "study/SolvePoint.h"
 
 #include <gtest/gtest.h>
 

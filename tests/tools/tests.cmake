@@ -1,7 +1,7 @@
 koru_add_test(test_koru_sweep SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSweepTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KoruSweepSelectTest.cpp ${CMAKE_CURRENT_LIST_DIR}/KoruSweepUnitsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KoruSweepOutputTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../engine/sim/CoilOracle.cpp LIBS koru_core)
+  ${CMAKE_CURRENT_LIST_DIR}/../engine/sim/CoilOracle.cpp LIBS koru_study)
 add_dependencies(test_koru_sweep koru-sweep koru_sim_engine koru_test_engine)
 koru_add_test(test_koru_sweep_parallel SOURCES ${CMAKE_CURRENT_LIST_DIR}/KoruSweepParallelTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KoruSweepMergeTest.cpp LIBS koru_core)

@@ -1,7 +1,7 @@
 #include "Design.h"
 
-#include "sweep/PointList.h"
-#include "sweep/SweepGrid.h"
+#include "study/PointList.h"
+#include "study/SweepGrid.h"
 
 #include <charconv>
 #include <cmath>

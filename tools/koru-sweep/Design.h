@@ -2,7 +2,7 @@
 // koru-sweep's designs: --design with --samples, --seed and ranges given by --vary NAME=START:END,
 // and --points FILE. Each gives a TSweepDesign that the run walks as it walks a grid.
 #include "results/ResultsUnits.h"
-#include "sweep/SweepDesign.h"
+#include "study/SweepDesign.h"
 
 #include <cstdint>
 #include <memory>

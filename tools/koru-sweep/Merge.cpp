@@ -2,7 +2,7 @@
 
 #include "Plan.h"
 #include "Platform.h"
-#include "sweep/MergeParts.h"
+#include "study/MergeParts.h"
 
 #include <csignal>
 #include <cstdio>

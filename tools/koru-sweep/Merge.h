@@ -2,7 +2,7 @@
 // koru-sweep --merge: the files of a grid's shards joined into the file of the whole grid, once
 // each has been checked against the grid.
 #include "engine/KoruCoil.h"
-#include "sweep/SweepGrid.h"
+#include "study/SweepGrid.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "Options.h"
 
 #include "engine/ComCreate.h"
+#include "study/SweepGrid.h"
 #include "sweep/LoopVariables.h"
-#include "sweep/SweepGrid.h"
 
 #include <getopt.h>
 

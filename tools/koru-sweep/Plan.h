@@ -2,7 +2,7 @@
 // What koru-sweep works out before a run: the shard, the size of the file, the line expected at a
 // point (to check a file to be continued).
 #include "engine/KoruCoil.h"
-#include "sweep/SweepGrid.h"
+#include "study/SweepGrid.h"
 
 #include <cstdint>
 #include <string>

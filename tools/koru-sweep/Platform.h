@@ -2,8 +2,8 @@
 // The little that koru-sweep does differently on Windows: COM for the engine, arguments in
 // UTF-8 whatever the code page, standard output that passes CR LF through unchanged, and a
 // file-size limit that fails a write instead of killing the program. The workers' count and thread
-// set-up are the core's (sweep/WorkerThreads.h), shared with the window.
-#include "sweep/WorkerThreads.h"
+// set-up are the core's (study/WorkerThreads.h), shared with the window.
+#include "study/WorkerThreads.h"
 
 #include <algorithm>
 #include <cstdio>

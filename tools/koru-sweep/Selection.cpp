@@ -5,7 +5,7 @@
 #include "engine/sim/CoilRating.h"
 #include "results/ResultsFormat.h"
 #include "ReportFile.h"
-#include "sweep/SweepGrid.h"
+#include "study/SweepGrid.h"
 
 #include <algorithm>
 #include <charconv>

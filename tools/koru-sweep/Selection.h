@@ -2,9 +2,9 @@
 // koru-sweep's coil selection: the list of models, a solve for a target at the points of a grid,
 // and the ranking of the catalogue's coils that meet a need.
 #include "engine/KoruCoil.h"
+#include "study/SolvePoint.h"
+#include "study/SweepDesign.h"
 #include "sweep/LoopVariables.h"
-#include "sweep/SolvePoint.h"
-#include "sweep/SweepDesign.h"
 
 #include "Options.h"
 

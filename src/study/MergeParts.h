@@ -2,7 +2,7 @@
 // Joining the files of a grid's shards into the file of the whole grid, after checking that they
 // are exactly those shards: complete, in order, none missing or extra, with the headers their
 // rule gives. Nothing is written unless every part passes.
-#include "sweep/SweepGrid.h"
+#include "study/SweepGrid.h"
 
 #include <cstdint>
 #include <functional>

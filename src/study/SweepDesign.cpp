@@ -1,6 +1,6 @@
-#include "sweep/SweepDesign.h"
+#include "study/SweepDesign.h"
 
-#include "sweep/SplitMix64.h"
+#include "study/SplitMix64.h"
 
 #include <array>
 #include <numeric>

@@ -1,7 +1,7 @@
 // The default worker count: cpu.max texts, the cgroup tree above the process, and the smallest limit.
 #include "FileBytes.h"
 #include "TempDir.h"
-#include "sweep/WorkerCount.h"
+#include "study/WorkerCount.h"
 
 #include <gtest/gtest.h>
 

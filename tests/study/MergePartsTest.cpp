@@ -3,7 +3,7 @@
 #include "FileBytes.h"
 #include "TempDir.h"
 #include "results/ResultsFormat.h"
-#include "sweep/MergeParts.h"
+#include "study/MergeParts.h"
 
 #include <gtest/gtest.h>
 

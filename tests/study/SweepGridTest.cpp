@@ -1,6 +1,6 @@
 // The grid order: point index to loop values, walks that start anywhere, slices.
 #include "FakeCoil.h"
-#include "sweep/SweepGrid.h"
+#include "study/SweepGrid.h"
 
 #include <gtest/gtest.h>
 

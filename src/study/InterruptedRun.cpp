@@ -1,4 +1,4 @@
-#include "sweep/InterruptedRun.h"
+#include "study/InterruptedRun.h"
 
 TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid, const TKoruCoil& coil)
 {

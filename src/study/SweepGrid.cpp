@@ -1,4 +1,4 @@
-#include "sweep/SweepGrid.h"
+#include "study/SweepGrid.h"
 
 TSweepGrid TSweepGrid::FromTable(const TLoopVariables& vars, const std::array<double, LoopVariableCount>& steps)
 {

@@ -1,4 +1,4 @@
-#include "sweep/PointList.h"
+#include "study/PointList.h"
 
 #include "sweep/LoopVariables.h"
 

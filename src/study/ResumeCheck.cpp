@@ -1,4 +1,4 @@
-#include "sweep/ResumeCheck.h"
+#include "study/ResumeCheck.h"
 
 #include "results/ResultsFormat.h"
 #include "results/ResultsUnits.h"

@@ -1,4 +1,4 @@
-#include "sweep/WorkerThreads.h"
+#include "study/WorkerThreads.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "sweep/MergeParts.h"
+#include "study/MergeParts.h"
 
 #include "results/ResultsFormat.h"
 #include "results/ResultsUnits.h"

@@ -3,7 +3,7 @@
 #include "FileBytes.h"
 #include "TempDir.h"
 #include "engine/ComCreate.h"
-#include "sweep/ResumeCheck.h"
+#include "study/ResumeCheck.h"
 #include "sweep/SweepRun.h"
 
 #include <gtest/gtest.h>

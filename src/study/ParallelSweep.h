@@ -5,8 +5,8 @@
 // ones before it, and no worker runs more than a few chunks ahead of the writer, so memory stays
 // bounded whatever the size of the grid.
 #include "engine/KoruCoil.h"
+#include "study/SweepGrid.h"
 #include "sweep/ResultsFile.h"
-#include "sweep/SweepGrid.h"
 
 #include <atomic>
 #include <chrono>

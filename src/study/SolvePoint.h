@@ -4,8 +4,8 @@
 // line rated there. The solve is a point calculation that the grid walker calls in place of a plain
 // rating, so that serial and parallel runs, shards, --resume and --dry-run all work as for a grid.
 #include "engine/KoruCoil.h"
+#include "study/SweepGrid.h"
 #include "sweep/LoopVariables.h"
-#include "sweep/SweepGrid.h"
 
 #include <atomic>
 #include <cstdint>

@@ -25,7 +25,7 @@ struct TWorkerCount {
 // The smallest of the three; a limit that is absent does not count.
 TWorkerCount ChooseWorkerCount(int affinity, std::optional<int> cgroupLimit, std::optional<int> slurmCpusPerTask);
 
-// The default for this process: its affinity (UsableCpus() of sweep/WorkerThreads.h), the cgroup quota of /proc/self/cgroup below
+// The default for this process: its affinity (UsableCpus() of study/WorkerThreads.h), the cgroup quota of /proc/self/cgroup below
 // /sys/fs/cgroup, and SLURM_CPUS_PER_TASK when set. KORU_TEST_CGROUP_ROOT, for tests only, puts
 // the cgroup mount elsewhere.
 TWorkerCount DefaultWorkerCount();

@@ -1,10 +1,10 @@
 // Sampling designs and point lists: the generator against its published outputs, Latin hypercube
 // strata, Sobol' points against the published table, and the walker setting a design's inputs.
 #include "FakeCoil.h"
-#include "sweep/PointList.h"
-#include "sweep/SplitMix64.h"
-#include "sweep/SweepDesign.h"
-#include "sweep/SweepGrid.h"
+#include "study/PointList.h"
+#include "study/SplitMix64.h"
+#include "study/SweepDesign.h"
+#include "study/SweepGrid.h"
 
 #include <gtest/gtest.h>
 

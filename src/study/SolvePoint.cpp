@@ -1,4 +1,4 @@
-#include "sweep/SolvePoint.h"
+#include "study/SolvePoint.h"
 
 #include "results/ResultsFormat.h"
 

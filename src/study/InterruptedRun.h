@@ -3,8 +3,8 @@
 // interrupted run of the same sweep, which the user may continue instead. The checks are those of
 // koru-sweep --resume; the expected lines come from the window's own engine.
 #include "engine/KoruCoil.h"
-#include "sweep/ResumeCheck.h"
-#include "sweep/SweepGrid.h"
+#include "study/ResumeCheck.h"
+#include "study/SweepGrid.h"
 
 #include <string>
 

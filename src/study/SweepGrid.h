@@ -6,8 +6,8 @@
 #include "engine/KoruCoil.h"
 #include "results/ResultsFormat.h"
 #include "results/ResultsUnits.h"
+#include "study/SweepDesign.h"
 #include "sweep/LoopVariables.h"
-#include "sweep/SweepDesign.h"
 
 #include <array>
 #include <cstdint>
@@ -79,7 +79,7 @@ struct TPointResults {
     std::int32_t ErrorCode; // the engine's, 0 when calculated
 };
 
-// ErrorCode of a point whose solve for a target found none in its range (sweep/SolvePoint.h): the
+// ErrorCode of a point whose solve for a target found none in its range (study/SolvePoint.h): the
 // engine rated the point, the line is the failed-point line all the same.
 inline constexpr std::int32_t TargetNotReached = INT32_MIN;
 

@@ -1,4 +1,4 @@
-#include "sweep/ParallelSweep.h"
+#include "study/ParallelSweep.h"
 
 #include "engine/VectorState.h"
 

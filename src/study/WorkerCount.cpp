@@ -1,6 +1,6 @@
-#include "sweep/WorkerCount.h"
+#include "study/WorkerCount.h"
 
-#include "sweep/WorkerThreads.h"
+#include "study/WorkerThreads.h"
 
 #include <algorithm>
 #include <charconv>
