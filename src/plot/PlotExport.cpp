@@ -1,10 +1,12 @@
 #include "plot/PlotExport.h"
 
+#include "support/SafeSave.h"
+
+#include <QBuffer>
 #include <QChartView>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 namespace {
@@ -14,16 +16,15 @@ namespace {
     throw EPlotExportError(QStringLiteral("%1 \"%2\": %3").arg(what, fileName, reason).toStdString());
 }
 
-void Open(QSaveFile& file)
+// Drawn into memory first, then written by the one writer, so that a failed export leaves an
+// existing picture as it was, and a link or a device is treated as every other save treats it.
+void Save(const QString& fileName, const QByteArray& bytes)
 {
-    if (!file.open(QIODevice::WriteOnly))
-        Raise(QStringLiteral("Cannot create file"), file.fileName(), file.errorString());
-}
-
-void Commit(QSaveFile& file)
-{
-    if (!file.commit())
-        Raise(QStringLiteral("Cannot write file"), file.fileName(), file.errorString());
+    try {
+        SaveFileKeepingLinks(fileName, bytes);
+    } catch (const ESafeSaveError& e) {
+        Raise(QStringLiteral("Cannot write file"), fileName, QString::fromStdString(e.what()));
+    }
 }
 
 } // namespace
@@ -44,32 +45,30 @@ QImage ChartImage(QChartView& view)
 void SaveChartPng(QChartView& view, const QString& fileName)
 {
     const QImage image = ChartImage(view);
-    QSaveFile file(fileName);
-    Open(file);
-    if (!image.save(&file, "PNG")) {
-        file.cancelWriting();
-        Raise(QStringLiteral("Cannot write file"), fileName, file.errorString());
-    }
-    Commit(file);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        Raise(QStringLiteral("Cannot write file"), fileName, QStringLiteral("the PNG image could not be made"));
+    Save(fileName, bytes);
 }
 
 void SaveChartSvg(QChartView& view, const QString& fileName, const QString& title)
 {
-    QSaveFile file(fileName);
-    Open(file);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
-    generator.setOutputDevice(&file);
+    generator.setOutputDevice(&buffer);
     generator.setSize(view.size());
     generator.setViewBox(QRect(QPoint(), view.size()));
     generator.setTitle(title);
     QPainter painter;
-    if (!painter.begin(&generator)) {
-        file.cancelWriting();
+    if (!painter.begin(&generator))
         Raise(QStringLiteral("Cannot write file"), fileName, QStringLiteral("SVG output could not start"));
-    }
     view.render(&painter, QRectF(QPointF(), view.size()), view.viewport()->rect());
     painter.end();
-    Commit(file);
+    Save(fileName, bytes);
 }
 
 void CopyChartToClipboard(QChartView& view)

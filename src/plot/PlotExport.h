@@ -1,6 +1,5 @@
 #pragma once
-// The chart as a picture: PNG and SVG files, and the clipboard. Files are written through
-// QSaveFile, so that a failed export leaves an existing file as it was.
+// The chart as a picture: PNG and SVG files, and the clipboard.
 #include <QImage>
 #include <QString>
 

@@ -99,6 +99,8 @@ int TFileOps::Open(const std::string& path, unsigned flags, unsigned mode)
         f |= _O_CREAT;
     if (flags & ofTruncate)
         f |= _O_TRUNC;
+    if (flags & ofAppend)
+        f |= _O_APPEND;
     const int pmode = (mode & 0200) ? (_S_IREAD | _S_IWRITE) : _S_IREAD;
     return ::_wopen(Utf8ToWide(path).c_str(), f, pmode);
 }
@@ -207,6 +209,8 @@ int TFileOps::Open(const std::string& path, unsigned flags, unsigned mode)
         f |= O_CREAT;
     if (flags & ofTruncate)
         f |= O_TRUNC;
+    if (flags & ofAppend)
+        f |= O_APPEND;
     int fd = -1;
     do
         fd = ::open(path.c_str(), f, static_cast<mode_t>(mode));

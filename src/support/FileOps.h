@@ -24,6 +24,7 @@ enum TOpenFlags : unsigned {
     ofCreate = 8,
     ofTruncate = 16,
     ofFolder = 32, // opens a folder to flush it
+    ofAppend = 64,
 };
 
 class TFileOps {

@@ -100,6 +100,16 @@ const char* KindName(TFileStat::TKind kind)
     }
 }
 
+bool Writable(TFileStat::TKind kind)
+{
+    return kind == TFileStat::fkRegular || kind == TFileStat::fkFifo || kind == TFileStat::fkCharDevice;
+}
+
+std::string Refusal(TFileStat::TKind kind)
+{
+    return std::string("It is ") + KindName(kind) + "; nothing was written.";
+}
+
 bool MakeFolders(TFileOps& ops, const std::string& folder)
 {
     TFileStat info;
@@ -153,6 +163,14 @@ std::string ResolvedWritePath(const std::string& path, TFileOps& ops)
     return Utf8Of((ec ? current.parent_path() : folder) / current.filename());
 }
 
+std::string RefusedWriteTarget(const std::string& path, TFileOps& ops)
+{
+    TFileStat info;
+    if (ops.Stat(ResolvedWritePath(path, ops), info) != 0 || Writable(info.Kind))
+        return {};
+    return Refusal(info.Kind);
+}
+
 std::string RecoveryCopyOf(const std::string& path)
 {
     const std::string resolved = ResolvedWritePath(path);
@@ -196,9 +214,8 @@ void TSafeWriter::Open()
     const bool exists = FOps.Stat(FTarget, FOld) == 0;
     if (!exists && errno != ENOENT)
         throw EWriteError(Cause(errno, true) + " The file is as it was.");
-    if (exists && FOld.Kind != TFileStat::fkRegular && FOld.Kind != TFileStat::fkFifo &&
-        FOld.Kind != TFileStat::fkCharDevice)
-        throw EWriteError(std::string("It is ") + KindName(FOld.Kind) + "; nothing was written.", {}, true);
+    if (exists && !Writable(FOld.Kind))
+        throw EWriteError(Refusal(FOld.Kind), {}, true);
 
     if (exists && FOld.Kind != TFileStat::fkRegular) {
         // A FIFO or a device is the reader's: it is written to, never replaced.
@@ -210,7 +227,8 @@ void TSafeWriter::Open()
     }
     if (FStream) {
         FRoute = wrThrough;
-        const unsigned flags = FKeep ? ofWrite : ofWrite | ofCreate | ofTruncate;
+        // Continued after the kept bytes, which the cut below makes the end of the file.
+        const unsigned flags = FKeep ? ofWrite | ofAppend : ofWrite | ofCreate | ofTruncate;
         FFd = FOps.Open(FTarget, flags, 0666);
         if (FFd < 0)
             throw EWriteError(Cause(errno, !exists && errno != EROFS) +
@@ -223,6 +241,13 @@ void TSafeWriter::Open()
         }
         FWritten = FKeep.value_or(0);
         return;
+    }
+    if (exists) {
+        // A file its owner made read-only stays so, though its folder would let it be replaced.
+        const int probe = FOps.Open(FTarget, ofWrite, 0);
+        if (probe < 0)
+            throw EWriteError(Cause(errno, false) + " The file is as it was.");
+        FOps.Close(probe);
     }
     if (exists && FOld.Links > 1) {
         OpenRecoveryCopy();
@@ -268,11 +293,6 @@ void TSafeWriter::OpenReplacement()
 
 void TSafeWriter::OpenRecoveryCopy()
 {
-    // Nothing is gained by a copy when the file itself cannot be written.
-    const int probe = FOps.Open(FTarget, ofWrite, 0);
-    if (probe < 0)
-        throw EWriteError(Cause(errno, false) + " The file is as it was.");
-    FOps.Close(probe);
     const std::string folder = RecoveryFolder();
     if (!MakeFolders(FOps, folder))
         throw EWriteError("No recovery copy of the new text could be made in \"" + folder + "\": " +

@@ -96,5 +96,8 @@ void SaveFile(const std::string& path, std::string_view bytes, TFileOps& ops = D
 std::string RecoveryFolder();
 // The recovery copy that a save of path leaves when it fails midway; it may not exist.
 std::string RecoveryCopyOf(const std::string& path);
+// Why nothing can be written at path (a folder, a socket, a block device), or empty when it can be
+// tried: a caller may refuse such a path before it starts a long run.
+std::string RefusedWriteTarget(const std::string& path, TFileOps& ops = DefaultFileOps());
 // The path with its folder made absolute and its symbolic links followed, as the writer does.
 std::string ResolvedWritePath(const std::string& path, TFileOps& ops = DefaultFileOps());

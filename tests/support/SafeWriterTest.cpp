@@ -295,6 +295,63 @@ TEST(SafeWriter, AsRootAUsersFileKeepsItsOwnerGroupAndSetgidBit)
     EXPECT_EQ(Slurp(path), "new");
 }
 
+// Real permissions, as a user (root ignores them): a read-only file in a writable folder is not
+// replaced, and a writable file in a read-only folder is rewritten in place by way of a copy.
+TEST(SafeWriter, PermissionsAsAUser)
+{
+    const bool root = ::geteuid() == 0;
+    TTempDir dir;
+    fs::create_directories(dir.Path() / "open");
+    fs::create_directories(dir.Path() / "closed");
+    fs::create_directories(dir.Path() / "state");
+    const std::string locked = dir / "open/locked.ini", inClosed = dir / "closed/data.ini";
+    Spit(locked, "old");
+    Spit(inClosed, "old");
+    ::chmod(locked.c_str(), 0444);
+    ::chmod((dir / "open").c_str(), 0777);
+    ::chmod((dir / "state").c_str(), 0777);
+    ::chmod(dir.Path().c_str(), 0755);
+    if (root) {
+        for (const std::string& path : {locked, inClosed, dir / "state"})
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    } else {
+        ::chmod((dir / "closed").c_str(), 0555);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(10);
+        ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+        try {
+            SaveFile(locked, "new");
+            ::_exit(11); // a read-only file was replaced
+        } catch (const EWriteError& e) {
+            if (std::string(e.what()).find("The file is read-only.") == std::string::npos)
+                ::_exit(12);
+        }
+        try {
+            SaveFile(inClosed, "new text");
+        } catch (const EWriteError&) {
+            ::_exit(13);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod((dir / "closed").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no user to be, 11: a read-only file replaced, 12: wrong message, "
+                                         "13: the file in a read-only folder not saved";
+    EXPECT_EQ(Slurp(locked), "old");
+    EXPECT_EQ(Slurp(inClosed), "new text");
+    struct stat st {};
+    ASSERT_EQ(::stat(inClosed.c_str(), &st), 0);
+    if (root)
+        EXPECT_EQ(st.st_uid, 65534u) << "rewritten in place, the file keeps its owner";
+    EXPECT_TRUE(fs::is_empty(dir.Path() / "state/KoruControl/recovery")) << "the copy is removed once the file holds the text";
+}
+
 TEST(SafeWriter, FifoAndCharacterDeviceAreWrittenThroughNotReplaced)
 {
     TTempDir dir;

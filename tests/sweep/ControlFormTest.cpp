@@ -431,7 +431,7 @@ TEST_F(ControlFormTest, FailuresSayWhyBehindAnIdleWindow)
     EXPECT_EQ(boxes.Boxes[1].Text, "Data file or connection error...");
     EXPECT_TRUE(boxes.Boxes[1].Informative.contains(ProgramFolder + "no such folder/Results.csv"))
         << boxes.Boxes[1].Informative.toStdString();
-    EXPECT_TRUE(boxes.Boxes[1].Informative.contains("No such file or directory"))
+    EXPECT_TRUE(boxes.Boxes[1].Informative.contains("The folder does not exist."))
         << boxes.Boxes[1].Informative.toStdString();
     EXPECT_EQ(boxes.Boxes[1].Behind, Idle);
     EXPECT_EQ(Form->StatusText(), "Error...");

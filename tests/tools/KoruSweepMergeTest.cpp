@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +20,11 @@ struct KoruSweepMerge : testing::Test {
     TTempDir Dir;
 
     TResult Run(const std::string& args, const std::string& env = "") { return RunKoruSweep(Dir, env, args); }
+    // koru-sweep in a shell command that goes on after it (no exec), run in the test's folder.
+    std::string Sweep(const std::string& args) const
+    {
+        return "XDG_CONFIG_HOME='" + (Dir / "config") + "' '" KORU_BIN_DIR "/koru-sweep' " + args + " >out.txt 2>err.txt";
+    }
     // Shards 1 to n of `grid` into p1.csv... pn.csv; "p1.csv p2.csv ..." for the command line.
     std::string Shards(int n, const std::string& grid = Grid, const std::string& more = "")
     {
@@ -144,4 +151,56 @@ TEST_F(KoruSweepMerge, DefaultWorkersTakeTheSmallestLimit)
     EXPECT_NE(Run(run, cgroup).Err.find("Workers: 1 (cgroup CPU quota)\n"), std::string::npos) << Run(run, cgroup).Err;
     Spit((root / path / "cpu.max").string(), "max 100000\n");
     EXPECT_NE(Run(run, cgroup).Err.find("(affinity)"), std::string::npos);
+}
+
+// -o of a sweep and of --merge, onto what is not a plain file: a FIFO and a device are written
+// through and stay what they were, a link stays a link, a folder is refused.
+TEST_F(KoruSweepMerge, OutputsThatAreNotPlainFiles)
+{
+    ASSERT_EQ(Run(Grid + " --jobs 1 -o serial.csv").Exit, 0);
+    const std::string serial = Slurp(Dir / "serial.csv");
+    const std::string parts = Shards(3);
+    for (const std::string& mode : {std::string("--jobs 1"), "--merge" + parts}) {
+        const std::string fifo = Dir / "pipe";
+        std::filesystem::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // A reader in the background copies what comes through the FIFO.
+        TResult r{};
+        {
+            const int status = std::system(("cd '" + Dir.Path().string() + "' && { cat pipe > read.csv & } && " +
+                                            Sweep(Grid + " " + mode + " -o pipe") + "; s=$?; wait; exit $s")
+                                               .c_str());
+            r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            r.Err = Slurp(Dir / "err.txt");
+        }
+        EXPECT_EQ(r.Exit, 0) << mode << ": " << r.Err;
+        EXPECT_TRUE(Slurp(Dir / "read.csv") == serial) << mode;
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << mode << ": the FIFO was replaced";
+
+        std::filesystem::remove(Dir / "target.csv");
+        std::filesystem::remove(Dir / "link.csv");
+        std::filesystem::create_symlink("target.csv", Dir / "link.csv");
+        r = Run(Grid + " " + mode + " -o link.csv");
+        EXPECT_EQ(r.Exit, 0) << mode << ": " << r.Err;
+        EXPECT_TRUE(std::filesystem::is_symlink(Dir / "link.csv")) << mode;
+        EXPECT_TRUE(Slurp(Dir / "target.csv") == serial) << mode;
+
+        std::filesystem::create_directories(Dir / "folder");
+        r = Run(Grid + " " + mode + " -o folder");
+        EXPECT_EQ(r.Exit, 2) << mode << ": " << r.Err;
+        EXPECT_NE(r.Err.find("It is a folder"), std::string::npos) << r.Err;
+    }
+
+    // A null device of the test's own, in a mount namespace, never the system's /dev/null.
+    if (::geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and unshare -m to make a device node";
+    std::filesystem::create_directories(Dir / "dev");
+    for (const std::string& mode : {std::string("--jobs 1"), "--merge" + parts}) {
+        const std::string script = "mount -t tmpfs none '" + (Dir / "dev") + "' && mknod '" + (Dir / "dev/null") +
+                                   "' c 1 3 && cd '" + Dir.Path().string() + "' && " + Sweep(Grid + " " + mode + " -o dev/null") +
+                                   "; s=\\$?; [ -c '" + (Dir / "dev/null") + "' ] || s=99; exit \\$s";
+        const int status = std::system(("unshare -m sh -c \"" + script + "\"").c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << mode << ": exit " << WEXITSTATUS(status) << " (99: the device was replaced) " << Slurp(Dir / "err.txt");
+    }
 }

@@ -83,9 +83,13 @@ TEST_F(KoruSweepOutput, FileSizeLimitExits3AndResumeCompletesTheFile)
     const std::string limit = "ulimit -f 100 &&";
     const TResult cut = RunKoruSweep(Dir, limit, grid + " -o cut.csv");
     EXPECT_EQ(cut.Exit, 3) << cut.Err;
-    EXPECT_NE(cut.Err.find("koru-sweep: Cannot write file \"cut.csv\": File too large"), std::string::npos) << cut.Err;
+    EXPECT_NE(cut.Err.find("koru-sweep: Cannot write file \"cut.csv\": The file would pass the size limit for files. What "
+                           "was written before stays."),
+              std::string::npos)
+        << cut.Err;
     const std::string kept = Slurp(Dir / "cut.csv");
     ASSERT_GT(kept.size(), 0u);
+    EXPECT_EQ(kept.substr(kept.size() - 2), "\r\n") << "a partial line was left";
     ASSERT_LT(kept.size(), whole.size());
     EXPECT_EQ(whole.compare(0, kept.size(), kept), 0) << "the bytes kept are not the start of the whole file";
 

@@ -138,10 +138,15 @@ TEST_F(KoruSweep, PlusSignAcceptedInEveryNumber)
 TEST_F(KoruSweep, FailuresExit3WithTheirText)
 {
     std::filesystem::create_directory(Dir / "taken");
+    // A folder as -o is refused before the run, as a bad argument.
     TResult r = Run("-o taken");
+    EXPECT_EQ(r.Exit, 2);
+    EXPECT_NE(r.Err.find("Cannot create file \"taken\": It is a folder; nothing was written."), std::string::npos) << r.Err;
+    // A file in a folder that does not exist fails the run.
+    r = Run("-o missing/Results.csv");
     EXPECT_EQ(r.Exit, 3);
     EXPECT_NE(r.Err.find("Data file or connection error..."), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("Is a directory"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("The folder does not exist."), std::string::npos) << r.Err;
 
     // A model the engine does not know is a bad argument (exit 2), with the engine's own text.
     r = Run("--model 'No Such Coil'");

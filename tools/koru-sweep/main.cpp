@@ -226,6 +226,10 @@ int Run(const TOptions& given)
     grid.SetUnits(units);
     if (options.Merge)
         return RunMerge(grid, coil, options.ShardHeader, options.Output, options.Operands);
+    // A folder given as -o is a mistake in the command, told before any point is rated.
+    if (options.Output != "-")
+        if (const std::string why = RefusedWriteTarget(options.Output); !why.empty())
+            throw EInOutError("Cannot create file \"" + options.Output + "\": " + why, true);
     TSweepPlan plan;
     plan.Design = design ? design->Points : nullptr;
     plan.Units = units;
