@@ -5,6 +5,7 @@
 #include "engine/SimEngine.h"
 #include "engine/WideText.h"
 #include "results/ResultsFormat.h"
+#include "study/PlanInputs.h"
 #include "study/PointList.h"
 #include "study/ResumeCheck.h"
 #include "study/SweepGrid.h"
@@ -225,7 +226,8 @@ int Run(const TOptions& given)
     TSweepGrid grid = design ? TSweepGrid::FromDesign(design->Points) : TSweepGrid::FromTable(vars, steps);
     grid.SetUnits(units);
     if (options.Merge)
-        return RunMerge(grid, coil, options.ShardHeader, options.Output, options.Operands);
+        return RunMerge(grid, coil, options.ShardHeader, options.Output, options.Operands, calculation,
+                        solve ? solve->Variable : -1);
     TSweepPlan plan;
     plan.Design = design ? design->Points : nullptr;
     plan.Units = units;
@@ -237,10 +239,18 @@ int Run(const TOptions& given)
 
     // Read only; a file that does not fit is refused before anything is written, also by a dry run.
     TResumeState resume;
-    if (options.Resume)
+    if (options.Resume) {
+        // Every line's inputs against the plan, besides the sampled whole lines.
+        std::optional<TPlanInputs> inputs;
+        if (first < last)
+            inputs.emplace(grid, LineAtPoint(grid, coil, first, calculation), solve ? solve->Variable : -1);
         resume = ExamineResultsFile(options.Output, plan.Header, last - first,
                                     [&](std::int64_t i) { return LineAtPoint(grid, coil, first + i, calculation); },
-                                    units ? units->Header() : std::string(ResultsHeader));
+                                    units ? units->Header() : std::string(ResultsHeader),
+                                    [&](std::int64_t i, std::string_view line) {
+                                        return i < last - first ? inputs->Mismatch(first + i, line) : std::string();
+                                    });
+    }
     const std::string continuing =
         resume.Exists ? options.Output + " after " + std::to_string(resume.Lines) + " of " + std::to_string(last - first) +
                             " points" + (resume.Cut > 0 ? " (a partial last line of " + std::to_string(resume.Cut) + " bytes cut)" : "")
