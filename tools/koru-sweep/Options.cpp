@@ -6,9 +6,11 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 const char* const Usage =
     "Usage: koru-sweep [options]\n"
@@ -241,6 +243,30 @@ std::string OptionName(int code)
     return std::string("-") + static_cast<char>(code);
 }
 
+// getopt_long's own message for an abbreviation that begins more than one long option, which it
+// only prints itself (opterr) in a form we cannot take over: "option '--li' is ambiguous;
+// possibilities: '--list-models' '--list-units'". Empty when `arg` is not one.
+std::string AmbiguousOption(const std::string& arg)
+{
+    if (!arg.starts_with("--") || arg.size() == 2)
+        return {};
+    const std::string name = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
+    std::vector<std::string> candidates;
+    for (const option* o = LongOptions; o->name; ++o) {
+        if (name == o->name)
+            return {};
+        if (std::string_view(o->name).starts_with(name))
+            candidates.push_back(std::string("'--") + o->name + "'");
+    }
+    if (candidates.size() < 2)
+        return {};
+    std::sort(candidates.begin(), candidates.end());
+    std::string text = "option '--" + name + "' is ambiguous; possibilities:";
+    for (const std::string& c : candidates)
+        text += " " + c;
+    return text;
+}
+
 } // namespace
 
 int VariableColumn(int index)
@@ -434,6 +460,9 @@ TOptions ParseArguments(int argc, char** argv)
             throw TUsageError(OptionName(optopt) + " needs a value");
         default: {
             // An unknown or ambiguous option, or a value given to one that takes none.
+            const std::string given = argv[optind - 1];
+            if (const std::string ambiguous = AmbiguousOption(given); !ambiguous.empty())
+                throw TUsageError(ambiguous);
             if (optopt >= optVary)
                 throw TUsageError(OptionName(optopt) + " takes no value");
             const std::string last = argv[optind - 1];

@@ -373,6 +373,14 @@ bool RunCommand(const TOptions& options)
     }
     if (options.RegisterLibrary) {
         const QString clsid = QString::fromStdString(KoruEngineClassId());
+        // The library must serve an engine before it becomes the one every later run creates: the
+        // same load and creation that a run makes, for this process only.
+        try {
+            RegisterEngineLibrary(KoruEngineClassId(), *options.RegisterLibrary, options.ThreadingModel);
+            const TKoruCoil check = CoKoruCoil::Create();
+        } catch (const std::exception& e) {
+            throw TUsageError("--register-engine " + *options.RegisterLibrary + ": " + e.what() + "; nothing registered");
+        }
         try {
             RegisterEngine(clsid, QString::fromLocal8Bit(options.RegisterLibrary->c_str()),
                            QString::fromStdString(options.ThreadingModel));
