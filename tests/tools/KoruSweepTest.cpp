@@ -280,7 +280,10 @@ TEST_F(KoruSweep, ListUnits)
     ASSERT_FALSE(golden.empty()) << "no " KORU_TEST_DATA_DIR "/units.tsv";
     const TResult r = Run("--list-units");
     ASSERT_EQ(r.Exit, 0) << r.Err;
-    EXPECT_EQ(r.Err, "");
+    // Which calorie kcal/hr is, beside the table: 3600 kJ/hr per kW over the mean calorie's
+    // 4.19002 J is 859.184.
+    EXPECT_NE(r.Err.find("mean calorie"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("859.184 kcal/hr per kW"), std::string::npos) << r.Err;
     std::istringstream got(r.Out), want(golden);
     int row = 1;
     for (std::string g, w; std::getline(want, w); ++row) {

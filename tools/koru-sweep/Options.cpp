@@ -54,7 +54,9 @@ const char* const Usage =
     "  --engine LIBRARY             use the engine served by this shared library\n"
 #ifdef KORU_WITH_SETTINGS
     "  --register-engine LIBRARY    register LIBRARY as the engine the program creates, for\n"
-    "                               this user, and stop\n"
+    "                               this user, and stop; refused unless an engine can be\n"
+    "                               created from it. Without --threading-model Both (or Free,\n"
+    "                               Neutral) every later run has one worker\n"
     "  --unregister-engine          remove that registration and stop\n"
 #endif
     "  --threading-model MODEL      with --engine or --register-engine: the library's objects may\n"
@@ -110,7 +112,8 @@ const char* const Usage =
     "Exit status: 0 done, 1 the engine reported a calculation error or a solve did not reach its\n"
     "target, 2 bad arguments, a bad --points, --summary or --compare file, or a file that --resume\n"
     "cannot continue, 3 failure, 130 or 143 stopped by SIGINT or SIGTERM. --compare: 0 every\n"
-    "shared point within the tolerances, 1 some outside.\n"
+    "shared point within the tolerances, 1 some outside. --select: 0 a coil meets the need, 1\n"
+    "none does.\n"
     "\n"
     "Examples:\n"
     "  koru-sweep --vary vf=2:5:4 --vary dbi=25:35:5 -o grid.csv\n"

@@ -363,6 +363,11 @@ bool RunCommand(const TOptions& options)
     }
     if (options.ListUnits) {
         WriteUnitsListing(std::cout);
+        // Standard output stays the tab-separated table that scripts read; which calorie the table
+        // means is said beside it.
+        std::fputs("kcal/hr is the mean calorie's (4.19002 J): 859.184 kcal/hr per kW. The International Table\n"
+                   "calorie (4.1868 J) would give 859.845, the thermochemical one (4.184 J) 860.421.\n",
+                   stderr);
         return true;
     }
 #ifdef KORU_WITH_SETTINGS
