@@ -258,8 +258,9 @@ struct TRatedRange {
     std::vector<std::string> Refusals;
 };
 
-// Scan steps: fine enough that a rated stretch narrower than this is not missed in practice (frost
-// and a validated range each cut the range once), coarse enough to keep a catalogue cheap to rank.
+// The scan's step: a rated stretch narrower than it could be missed, but frost and the validated
+// range each cut the range once, into wide stretches; the step keeps a catalogue cheap to rank
+// (some 50 ratings a coil, and a bisection of each edge).
 constexpr double ScanStep = 0.1;    // m/s
 constexpr double EdgeWidth = 1e-4;  // m/s, far below the two decimals written
 
