@@ -45,7 +45,8 @@ std::string Point(std::int64_t k)
 
 } // namespace
 
-TPartScan ScanPart(const std::string& path, std::string_view headerLine)
+TPartScan ScanPart(const std::string& path, std::string_view headerLine, std::int64_t firstPoint,
+                   const std::function<std::string(std::int64_t, std::string_view)>& inputsMismatch)
 {
     TPartScan part;
     part.Path = path;
@@ -78,6 +79,14 @@ TPartScan ScanPart(const std::string& path, std::string_view headerLine)
                     firstLine = line;
                 else if (newlines == 2)
                     secondLine = line;
+                // Line 1 is data unless it is the header.
+                const bool data = newlines > 1 || line != headerLine;
+                if (inputsMismatch && data && part.InputsMismatch.empty()) {
+                    const std::int64_t index = newlines - 1 - (firstLine == headerLine ? 1 : 0);
+                    if (std::string why = inputsMismatch(firstPoint + index, line); !why.empty())
+                        part.InputsMismatch = "line " + std::to_string(newlines) + " " + Shown(line) + " has " + why +
+                                              ": it is a part of another grid, design or point list";
+                }
                 lastLine = std::move(line);
                 line.clear();
             }
@@ -171,6 +180,10 @@ void CheckParts(const std::vector<TPartScan>& parts, const TSweepGrid& grid, boo
                                 : "has no header line, which every part has with --shard-header");
         next = end;
     }
+    // Every line's inputs, now that each part is known to be its shard.
+    for (const TPartScan& part : parts)
+        if (!part.InputsMismatch.empty())
+            Refuse(part, part.InputsMismatch);
 }
 
 void WriteMerged(const std::vector<TPartScan>& parts, const std::string& output)

@@ -25,12 +25,17 @@ struct TPartScan {
     std::uint64_t DataStart = 0; // the first byte after the header, if any
     std::uint64_t Size = 0;
     std::string First, Last; // the first and the last complete line of points, CR LF included
+    std::string InputsMismatch; // the first line whose inputs are not the plan's, and how; empty if none
 };
 
-// `headerLine`: the header of the run's files, CR LF included.
-TPartScan ScanPart(const std::string& path, std::string_view headerLine = ResultsHeader);
+// `headerLine`: the header of the run's files, CR LF included. `inputsMismatch(k, line)`, when
+// given, checks the inputs of every line against the grid's point k, counted from `firstPoint`
+// (the start of the shard this part should be): empty when they are the plan's.
+TPartScan ScanPart(const std::string& path, std::string_view headerLine = ResultsHeader, std::int64_t firstPoint = 0,
+                   const std::function<std::string(std::int64_t, std::string_view)>& inputsMismatch = {});
 
-// Checks `parts`, in the order given, as shards 1 to N (N their number) of `grid`.
+// Checks `parts`, in the order given, as shards 1 to N (N their number) of `grid`; once they are
+// those shards, the first line whose inputs ScanPart found not to be the plan's refuses its part.
 // `lineAt(k)` is the line a run writes for the grid's point k. `everyHeader`: the parts were
 // written with --shard-header. Throws EMergeRefused at the first fault.
 void CheckParts(const std::vector<TPartScan>& parts, const TSweepGrid& grid, bool everyHeader,

@@ -90,8 +90,16 @@ TPointList ParsePointList(std::string_view text, const std::string& name)
             }
             continue;
         }
-        if (fields.size() != list.Inputs.size())
-            throw EPointListError(Where(name, lineNumber) + ": " + std::to_string(fields.size()) + " fields where the header has " +
+        if (fields.size() < list.Inputs.size()) {
+            const std::size_t c = fields.size(); // the first column without a value
+            throw EPointListError(Where(name, lineNumber, c + 1) + " (" +
+                                  std::string(SweepVariableInfo[static_cast<std::size_t>(list.Inputs[c])].ShortName) +
+                                  "): no value; the line has " + std::to_string(fields.size()) + " field" +
+                                  (fields.size() == 1 ? "" : "s") + " where the header has " + std::to_string(list.Inputs.size()));
+        }
+        if (fields.size() > list.Inputs.size())
+            throw EPointListError(Where(name, lineNumber, list.Inputs.size() + 1) + ": " + Shown(fields[list.Inputs.size()]) +
+                                  " has no column; the line has " + std::to_string(fields.size()) + " fields where the header has " +
                                   std::to_string(list.Inputs.size()));
         for (std::size_t c = 0; c < fields.size(); ++c) {
             std::string_view digits = fields[c];

@@ -91,7 +91,8 @@ bool IsFailedPointLine(std::string_view line)
 }
 
 TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64_t points,
-                                const std::function<std::string(std::int64_t)>& expectedLine, std::string_view headerLine)
+                                const std::function<std::string(std::int64_t)>& expectedLine, std::string_view headerLine,
+                                const std::function<std::string(std::int64_t, std::string_view)>& inputsMismatch)
 {
     // Enough of the start for any header line, with or without units.
     constexpr std::size_t HeadBytes = 512;
@@ -116,6 +117,9 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
     std::uint64_t offset = 0, lineStart = 0, lastStart = 0, lastEnd = 0;
     std::int64_t newlines = 0;
     TProbeLines probes;
+    // The first line whose inputs are not the plan's; reported once the header is known to fit.
+    std::int64_t mismatchAt = -1;
+    std::string mismatch, mismatchLine;
     for (;;) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const std::size_t got = static_cast<std::size_t>(in.gcount());
@@ -134,6 +138,13 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
                 } else {
                     carry.append(buffer.data(), std::min<std::size_t>(p - buffer.data(), MaxResultsLine));
                     text = carry;
+                }
+                if (inputsMismatch && mismatchAt < 0) {
+                    mismatch = inputsMismatch(line, text);
+                    if (!mismatch.empty()) {
+                        mismatchAt = line;
+                        mismatchLine = WithoutLineEnd(text).substr(0, 80);
+                    }
                 }
                 if (IsFailedPointLine(text) && state.FailedLines++ == 0) {
                     state.FirstFailed = line;
@@ -185,6 +196,11 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
     if (state.Lines > points || (state.Lines == points && state.Cut > 0))
         throw EResumeRefused(Quoted(path) + " holds more than the " + std::to_string(points) +
                              " lines of this run's points: it is the file of another grid" + refusedTail);
+
+    if (mismatchAt >= 0 && mismatchAt < state.Lines)
+        throw EResumeRefused(Quoted(path) + " is not the file of this run: line " + std::to_string(mismatchAt + 1 + headerLines) +
+                             " " + Quoted(mismatchLine) + " has " + mismatch +
+                             " (another grid, design or point list)" + refusedTail);
 
     auto compare = [&](std::int64_t point, const std::string& found, bool partial) {
         const std::string expected = expectedLine(point);

@@ -31,9 +31,12 @@ struct TResumeState {
 // complete lines, and lines spread over the file between them, must be those lines byte for byte,
 // so that a file of another model, engine, grid or nesting order is refused; so must a partial
 // last line, as far as it goes, before it is cut. `headerLine` is the run's header, CR LF included.
+// `inputsMismatch(i, line)`, when given, checks the inputs of every complete line against the
+// run's plan at the slice's point i: empty when they are the plan's, else what differs.
 TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64_t points,
                                 const std::function<std::string(std::int64_t)>& expectedLine,
-                                std::string_view headerLine = ResultsHeader);
+                                std::string_view headerLine = ResultsHeader,
+                                const std::function<std::string(std::int64_t, std::string_view)>& inputsMismatch = {});
 
 // Whether a results line, as written, is that of a failed calculation (ma, Qt and Qs at 0).
 bool IsFailedPointLine(std::string_view line);

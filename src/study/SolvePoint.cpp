@@ -93,7 +93,7 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
     const TEngineInput input = SweepVariableInfo[static_cast<std::size_t>(spec.Variable)].Input;
     const auto column = static_cast<std::size_t>(spec.Column);
     const TResultsUnits* const units = spec.Units.get();
-    const double tolerance = SolveTolerance(spec.Column, units);
+    const double tolerance = spec.Tolerance > 0 ? spec.Tolerance : SolveTolerance(spec.Column, units);
     TSolvedPoint out;
     auto rate = [&](double x) {
         SetEngineInput(coil, input, x);

@@ -23,6 +23,9 @@ struct TSolveSpec {
     // written there, and its messages speak them. Null: the engine's. The values above are always
     // in the engine's units.
     std::shared_ptr<const TResultsUnits> Units;
+    // How far from the target a solved point may lie, in the engine's unit; 0 for the column's
+    // SolveTolerance. A caller that needs the result on one side of a value aims past it by this.
+    double Tolerance = 0;
 };
 
 // The results columns that a solve can aim at; -1 for a name that is none of them (any case).

@@ -2,6 +2,7 @@ list(APPEND KORU_STUDY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/InterruptedRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MergeParts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ParallelSweep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlanInputs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PointList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResumeCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SolvePoint.cpp

@@ -1,6 +1,7 @@
 set(_study_tests
   ${CMAKE_CURRENT_LIST_DIR}/SweepDesignTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MergePartsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlanInputsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepGridTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkerCountTest.cpp)
 if(NOT WIN32)

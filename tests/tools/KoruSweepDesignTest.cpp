@@ -177,7 +177,8 @@ TEST_F(KoruSweepDesign, BadPointFilesAreRefused)
     } cases[] = {
         {"vf,flow\n2,3\n", "bad.csv, line 1, column 2: \"flow\" is not an input"},
         {"vf,dbi\r\n2,25\r\n3,2x\r\n", "bad.csv, line 3, column 2 (dbi): \"2x\" is not a number"},
-        {"vf,dbi\n2,25\n3\n", "bad.csv, line 3: 1 fields where the header has 2"},
+        {"vf,dbi\n2,25\n3\n", "bad.csv, line 3, column 2 (dbi): no value; the line has 1 field where the header has 2"},
+        {"wbi,te\n19,5,2\n", "bad.csv, line 2, column 3: \"2\" has no column; the line has 3 fields where the header has 2"},
     };
     for (const Case& c : cases) {
         Spit(Dir / "bad.csv", c.Text);

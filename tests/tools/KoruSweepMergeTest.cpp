@@ -204,3 +204,127 @@ TEST_F(KoruSweepMerge, OutputsThatAreNotPlainFiles)
             << mode << ": exit " << WEXITSTATUS(status) << " (99: the device was replaced) " << Slurp(Dir / "err.txt");
     }
 }
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    for (std::size_t from = 0; from < bytes.size();) {
+        const std::size_t nl = bytes.find('\n', from);
+        const std::size_t end = nl == std::string::npos ? bytes.size() : nl + 1;
+        lines.push_back(bytes.substr(from, end - from));
+        from = end;
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const std::string& l : lines)
+        bytes += l;
+    return bytes;
+}
+
+// Line `line` (from 1) of `bytes` with field `field` (from 0) replaced by `text`.
+std::string WithField(const std::string& bytes, std::size_t line, std::size_t field, const std::string& text)
+{
+    std::vector<std::string> lines = Lines(bytes);
+    std::string& l = lines.at(line - 1);
+    std::size_t start = 0;
+    for (std::size_t f = 0; f < field; ++f)
+        start = l.find(", ", start) + 2;
+    const std::size_t end = std::min(l.find(", ", start), l.find('\r', start));
+    l.replace(start, end - start, text);
+    return Joined(lines);
+}
+
+// The first `lines` lines of `bytes` and a few bytes of the next: a run cut short.
+std::string Cut(const std::string& bytes, std::size_t lines)
+{
+    const std::vector<std::string> all = Lines(bytes);
+    return Joined(std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(lines))) +
+           all.at(lines).substr(0, 9);
+}
+
+} // namespace
+
+TEST_F(KoruSweepMerge, EveryLinesInputsAreCheckedAgainstThePlanOnResumeAndMerge)
+{
+    // A point list of 60 points, and the same list with its 30th point moved. Point 30 lies on
+    // neither end of a shard of three, nor on a line --resume samples in a file of 45 lines.
+    std::string listA = "vf,dbi\n", listB = listA;
+    for (int i = 1; i <= 60; ++i) {
+        const std::string vf = std::to_string(2.0 + 0.05 * i).substr(0, 4);
+        listA += vf + "," + std::to_string(24 + i % 10) + "\n";
+        listB += vf + "," + std::to_string(i == 30 ? 33 : 24 + i % 10) + "\n";
+    }
+    ASSERT_NE(listA, listB);
+    Spit(Dir / "a.txt", listA);
+    Spit(Dir / "b.txt", listB);
+    ASSERT_EQ(Run("--points a.txt -o list.csv").Exit, 0);
+    const std::string list = Slurp(Dir / "list.csv");
+    ASSERT_EQ(Run(Grid + " -o grid.csv").Exit, 0);
+    const std::string grid = Slurp(Dir / "grid.csv");
+    const std::string ipGrid = "--units ip --vary vf=393.7:590.6:3 --vary dbi=77:86:4 --vary wbi=60:66:7";
+    ASSERT_EQ(Run(ipGrid + " -o ip.csv").Exit, 0);
+    const std::string ip = Slurp(Dir / "ip.csv");
+
+    struct TCase {
+        const char* what;
+        std::string plan;     // the options of the run that resumes or merges
+        std::string whole;    // the file that a run of plan A wrote, header and all
+        std::string edited;   // the same with the inputs of one line changed ("" when not)
+        std::size_t line;     // that line in the whole file, from 1
+    } cases[] = {
+        {"another point list", "--points b.txt", list, list, 31},
+        {"a grid line's DBi", Grid, grid, WithField(grid, 31, 3, "34.00"), 31},
+        {"an IP grid line's WBi by 0.01 degF", ipGrid, ip, WithField(ip, 33, 4, "63.01"), 33},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Lines(c.whole).size(), Lines(c.edited).size());
+        // --resume of a file cut after 45 points: refused at the line, the file as it was.
+        const std::string cut = Cut(c.edited, 46);
+        Spit(Dir / "cut.csv", cut);
+        const TResult resumed = Run(c.plan + " --resume -o cut.csv");
+        EXPECT_EQ(resumed.Exit, 2) << resumed.Err;
+        EXPECT_NE(resumed.Err.find("line " + std::to_string(c.line) + " "), std::string::npos) << resumed.Err;
+        EXPECT_TRUE(Slurp(Dir / "cut.csv") == cut);
+        // --merge of the three shards' files, the edited line in its part: nothing written.
+        const std::vector<std::string> lines = Lines(c.edited);
+        const std::size_t points = lines.size() - 1, size1 = (points + 2) / 3, size2 = (points + 1) / 3;
+        Spit(Dir / "p1.csv", Joined({lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(1 + size1)}));
+        Spit(Dir / "p2.csv", Joined({lines.begin() + static_cast<std::ptrdiff_t>(1 + size1),
+                                     lines.begin() + static_cast<std::ptrdiff_t>(1 + size1 + size2)}));
+        Spit(Dir / "p3.csv", Joined({lines.begin() + static_cast<std::ptrdiff_t>(1 + size1 + size2), lines.end()}));
+        std::filesystem::remove(Dir / "merged.csv");
+        const TResult merged = Run(c.plan + " --merge -o merged.csv p1.csv p2.csv p3.csv");
+        EXPECT_EQ(merged.Exit, 2) << merged.Err;
+        EXPECT_FALSE(std::filesystem::exists(Dir / "merged.csv"));
+        const std::size_t part = c.line - 1 <= size1 ? 1 : c.line - 1 <= size1 + size2 ? 2 : 3;
+        const std::size_t inPart = part == 1 ? c.line : part == 2 ? c.line - 1 - size1 : c.line - 1 - size1 - size2;
+        EXPECT_NE(merged.Err.find("p" + std::to_string(part) + ".csv\" line " + std::to_string(inPart) + " "), std::string::npos)
+            << merged.Err;
+    }
+    // The files of plan A itself pass the same checks: the inputs compare as written, units and all.
+    for (const auto& [plan, whole] : {std::pair{std::string("--points a.txt"), list}, std::pair{Grid, grid}, std::pair{ipGrid, ip}}) {
+        Spit(Dir / "cut.csv", Cut(whole, 46));
+        const TResult dry = Run(plan + " --resume --dry-run -o cut.csv");
+        EXPECT_EQ(dry.Exit, 0) << plan << ": " << dry.Err;
+        EXPECT_NE(dry.Out.find("would continue cut.csv after 45 of"), std::string::npos) << plan << ": " << dry.Out;
+    }
+}
+
+TEST_F(KoruSweepMerge, ASolvesShardsMergeToTheWholeSolve)
+{
+    const std::string solve = "--vary dbi=24:36:7 --vary te=3:9:4 --solve vf=0.5:5 --target Qt=40";
+    ASSERT_EQ(Run(solve + " -o whole.csv").Exit, 0);
+    const std::string parts = Shards(3, solve);
+    const TResult r = Run(solve + " --merge -o merged.csv" + parts);
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_TRUE(Slurp(Dir / "merged.csv") == Slurp(Dir / "whole.csv"));
+    // Against plain ratings of the same grid the solved lines are not the plan's.
+    EXPECT_EQ(Run("--vary dbi=24:36:7 --vary te=3:9:4 --merge -o plain.csv" + parts).Exit, 2);
+}

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,6 +218,7 @@ TEST_F(KoruSweepSelect, BadSolveAndSelectArgumentsExit2)
         "--select --need Qt=45 --at dbi=27,wbi",                   // no value
         "--select --need Qt=45 --max-vf 0.1",                      // below the lowest velocity
         "--select --need Qt=45 --vary dbi=25:30:2",                // not a grid
+        "--select --need Qt=45 --need qt=50",                      // two needs on one column
     };
     for (const char* args : cases) {
         const TResult r = Run(args);
@@ -294,6 +296,113 @@ TEST_F(KoruSweepSelect, SelectionRanksSmallestFirstAndHonoursTheLimitInTableAndC
     ASSERT_EQ(wider.Exit, 0) << wider.Err;
     EXPECT_EQ(wider.Out.find("KC-3R-1000   needs"), std::string::npos) << wider.Out;
     EXPECT_LT(wider.Out.find("KC-3R-1000"), wider.Out.find("KC-4R-1000")) << wider.Out;
+}
+
+namespace {
+
+// One plain rating of a model at a face velocity, as a user would run it: the ten values, or none
+// when the engine cannot rate the point.
+std::optional<std::vector<double>> PlainRating(const TTempDir& dir, const std::string& model, double vf, const std::string& at)
+{
+    char v[32];
+    std::snprintf(v, sizeof v, "%.6f", vf);
+    const TResult r = RunKoruSweep(dir, "", "--model " + model + " --vary vf=" + v + ":" + v + ":1 " + at + " -o -");
+    const auto lines = SplitLines(r.Out);
+    if (r.Exit != 0 || lines.size() != 2)
+        return std::nullopt;
+    return Values(lines[1]);
+}
+
+// The table row of a model that meets the need: Vf, Qt and the Qt margin as written.
+struct TRow {
+    double Vf = 0, Qt = 0;
+    std::string Margin;
+};
+
+std::optional<TRow> MeetingRow(const std::string& table, const std::string& model)
+{
+    const auto lines = SplitLines(table);
+    const auto cannot = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Coils that cannot", 0) == 0; });
+    const auto row = std::find_if(lines.begin(), cannot, [&](const std::string& l) { return l.rfind(model + " ", 0) == 0; });
+    if (row == cannot)
+        return std::nullopt;
+    std::istringstream in(row->substr(model.size()));
+    double area = 0, rows = 0, qs = 0;
+    TRow r;
+    in >> area >> rows >> r.Vf >> r.Qt >> qs >> r.Margin;
+    return r;
+}
+
+} // namespace
+
+TEST_F(KoruSweepSelect, SelectionFindsWhatABisectionOnPlainRatingsFindsWhereLowVelocitiesFrost)
+{
+    // At te -2 °C the wet surface frosts at low face velocities: 0.5 m/s cannot be rated, so the
+    // range's low end fails, yet the coils meet 60 kW further up. Once with the range's high end
+    // within the engine's, once beyond it (up to 6 m/s, which the engine refuses above 5).
+    const std::string at = "--vary dbi=27:27:1 --vary wbi=19:19:1 --vary te=-2:-2:1";
+    for (const char* maxVf : {"3", "6"}) {
+        SCOPED_TRACE(maxVf);
+        const TResult r = Run(std::string("--select --need Qt=60 --at dbi=27,wbi=19,te=-2 --max-vf ") + maxVf);
+        ASSERT_EQ(r.Exit, 0) << r.Out << r.Err;
+        // KC-8R-2500 meets the need at once where frost stops: there the bisection finds the edge.
+        for (const std::string model : {"KC-4R-1000", "KC-6R-1000", "KC-8R-2500"}) {
+            SCOPED_TRACE(model);
+            ASSERT_FALSE(PlainRating(Dir, model, 0.5, at)) << "0.5 m/s should frost";
+            // The lowest velocity where a plain run rates the point and gives 60 kW.
+            auto meets = [&](double vf) {
+                const auto v = PlainRating(Dir, model, vf, at);
+                return v && (*v)[rcQt] >= 60.0;
+            };
+            double low = 0.5, high = 3.0;
+            ASSERT_TRUE(meets(high));
+            while (high - low > 0.001) {
+                const double mid = 0.5 * (low + high);
+                (meets(mid) ? high : low) = mid;
+            }
+            const std::optional<TRow> row = MeetingRow(r.Out, model);
+            ASSERT_TRUE(row) << r.Out;
+            EXPECT_NEAR(row->Vf, high, 0.005 + 0.001) << r.Out;
+            EXPECT_GE(row->Qt, 60.0);
+            EXPECT_EQ(row->Margin.find('-'), std::string::npos) << row->Margin;
+            EXPECT_GE(std::stod(row->Margin), 0.0);
+        }
+    }
+}
+
+TEST_F(KoruSweepSelect, SelectionNamesEachCoilsReasonAndExits1WhenNoneMeetsTheNeed)
+{
+    // A plain rating at 5 m/s, the highest velocity the engine rates: what the 3-row coil gives at most.
+    const auto most = PlainRating(Dir, "KC-3R-1000", 5.0, "--vary dbi=27:27:1 --vary wbi=19:19:1 --vary te=-2:-2:1");
+    ASSERT_TRUE(most);
+    char gives[64];
+    std::snprintf(gives, sizeof gives, "gives only %.1f kW of Qt 500.0 kW at 5.00 m/s", (*most)[rcQt]);
+    struct TCase {
+        const char* args;
+        int exit;
+        std::vector<std::string> inReasons; // in the 3-row coil's reason
+    } cases[] = {
+        // Nothing rates: the wet bulb above the dry bulb, the engine's own reason for every coil.
+        {"--need Qt=45 --at dbi=20,wbi=25,te=5", 1, {"from 0.50 to 5.00 m/s", "wet bulb is above the entering dry bulb"}},
+        // Rated between frost and the velocity limit, and short of the need there.
+        {"--need Qt=500 --at dbi=27,wbi=19,te=-2 --max-vf 6", 1,
+         {gives, "below 0.", "frost", "above 5.00 m/s", "face velocity must lie between"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.args);
+        const TResult r = Run(std::string("--select ") + c.args + " -o chosen.csv");
+        EXPECT_EQ(r.Exit, c.exit) << r.Out << r.Err;
+        EXPECT_NE(r.Out.find("(none)"), std::string::npos) << r.Out;
+        for (const char* model : {"KC-3R-1000", "KC-4R-1000", "KC-6R-1000", "KC-4R-1600", "KC-8R-2500"})
+            EXPECT_NE(r.Out.find(std::string(model) + "   "), std::string::npos) << model << "\n" << r.Out;
+        const auto line = r.Out.substr(r.Out.find("KC-3R-1000   "));
+        for (const std::string& part : c.inReasons)
+            EXPECT_NE(line.substr(0, line.find('\n')).find(part), std::string::npos) << part << "\n" << line;
+        // The CSV says the same: no coil meets it, each with its reason.
+        const std::string csv = Slurp(Dir / "chosen.csv");
+        EXPECT_EQ(csv.find(",yes,"), std::string::npos) << csv;
+        EXPECT_NE(csv.find(c.inReasons.back()), std::string::npos) << csv;
+    }
 }
 
 TEST(SolvePoint, WrittenLineIsAPlainRatingAtTheSolvedInput)

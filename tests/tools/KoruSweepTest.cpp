@@ -99,6 +99,20 @@ TEST_F(KoruSweep, OptionFormsGiveTheSameFile)
         EXPECT_EQ(r.Exit, 2) << bad;
         EXPECT_NE(r.Err.find("koru-sweep: "), std::string::npos) << bad;
     }
+    // An ambiguous abbreviation names its candidates, in getopt_long's own words.
+    struct TAmbiguous {
+        const char* args;
+        const char* says;
+    } ambiguous[] = {
+        {"--li", "option '--li' is ambiguous; possibilities: '--list-models' '--list-units'"},
+        {"--d", "option '--d' is ambiguous; possibilities: '--design' '--dry-run'"},
+        {"--sha=2/3", "option '--sha' is ambiguous; possibilities: '--shard' '--shard-header'"},
+    };
+    for (const TAmbiguous& a : ambiguous) {
+        const TResult r = Run(a.args);
+        EXPECT_EQ(r.Exit, 2) << a.args;
+        EXPECT_NE(r.Err.find(a.says), std::string::npos) << a.args << ": " << r.Err;
+    }
 }
 
 TEST_F(KoruSweep, CountErrorsSayTheAllowedRange)
@@ -192,12 +206,29 @@ TEST_F(KoruSweep, EngineLibrary)
 
 TEST_F(KoruSweep, RegisteredEngineIsFoundUntilUnregistered)
 {
-    TResult r = Run("--register-engine /nonexistent/libengine.so");
-    ASSERT_EQ(r.Exit, 0) << r.Err;
-    r = Run("");
-    EXPECT_EQ(r.Exit, 3);
-    EXPECT_NE(r.Err.find("/nonexistent/libengine.so"), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find(", ClassID: {"), std::string::npos) << r.Err;
+    // A library that does not serve an engine is refused with the reason, and nothing is
+    // registered: the next run still has the built-in engine.
+    Spit(Dir / "notalibrary.so", "text\n");
+    struct TRefused {
+        const char* env;
+        std::string library;
+        const char* says;
+    } refused[] = {
+        {"", "/nonexistent/libengine.so", "cannot open shared object file"},
+        {"", (Dir / "notalibrary.so"), "notalibrary.so"},
+        {"KORU_TEST_ENGINE_CREATE=80004005", TestEngine, "Unspecified error"},
+    };
+    for (const TRefused& c : refused) {
+        SCOPED_TRACE(c.library);
+        TResult r = RunKoruSweep(Dir, c.env, "--register-engine '" + c.library + "'");
+        EXPECT_EQ(r.Exit, 2) << r.Err;
+        EXPECT_NE(r.Err.find(c.says), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("nothing registered"), std::string::npos) << r.Err;
+        r = Run("-o builtin.csv");
+        EXPECT_EQ(r.Exit, 0) << r.Err;
+        EXPECT_EQ(r.Err.find("TEST-COIL"), std::string::npos) << r.Err;
+    }
+    TResult r{};
 
     ASSERT_EQ(Run("--register-engine '" + TestEngine + "'").Exit, 0);
     r = Run("-o registered.csv");
@@ -254,7 +285,10 @@ TEST_F(KoruSweep, ListUnits)
     ASSERT_FALSE(golden.empty()) << "no " KORU_TEST_DATA_DIR "/units.tsv";
     const TResult r = Run("--list-units");
     ASSERT_EQ(r.Exit, 0) << r.Err;
-    EXPECT_EQ(r.Err, "");
+    // Which calorie kcal/hr is, beside the table: 3600 kJ/hr per kW over the mean calorie's
+    // 4.19002 J is 859.184.
+    EXPECT_NE(r.Err.find("mean calorie"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("859.184 kcal/hr per kW"), std::string::npos) << r.Err;
     std::istringstream got(r.Out), want(golden);
     int row = 1;
     for (std::string g, w; std::getline(want, w); ++row) {

@@ -6,9 +6,11 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 const char* const Usage =
     "Usage: koru-sweep [options]\n"
@@ -52,7 +54,9 @@ const char* const Usage =
     "  --engine LIBRARY             use the engine served by this shared library\n"
 #ifdef KORU_WITH_SETTINGS
     "  --register-engine LIBRARY    register LIBRARY as the engine the program creates, for\n"
-    "                               this user, and stop\n"
+    "                               this user, and stop; refused unless an engine can be\n"
+    "                               created from it. Without --threading-model Both (or Free,\n"
+    "                               Neutral) every later run has one worker\n"
     "  --unregister-engine          remove that registration and stop\n"
 #endif
     "  --threading-model MODEL      with --engine or --register-engine: the library's objects may\n"
@@ -108,7 +112,8 @@ const char* const Usage =
     "Exit status: 0 done, 1 the engine reported a calculation error or a solve did not reach its\n"
     "target, 2 bad arguments, a bad --points, --summary or --compare file, or a file that --resume\n"
     "cannot continue, 3 failure, 130 or 143 stopped by SIGINT or SIGTERM. --compare: 0 every\n"
-    "shared point within the tolerances, 1 some outside.\n"
+    "shared point within the tolerances, 1 some outside. --select: 0 a coil meets the need, 1\n"
+    "none does.\n"
     "\n"
     "Examples:\n"
     "  koru-sweep --vary vf=2:5:4 --vary dbi=25:35:5 -o grid.csv\n"
@@ -239,6 +244,30 @@ std::string OptionName(int code)
         if (o->val == code)
             return std::string("--") + o->name;
     return std::string("-") + static_cast<char>(code);
+}
+
+// getopt_long's own message for an abbreviation that begins more than one long option, which it
+// only prints itself (opterr) in a form we cannot take over: "option '--li' is ambiguous;
+// possibilities: '--list-models' '--list-units'". Empty when `arg` is not one.
+std::string AmbiguousOption(const std::string& arg)
+{
+    if (!arg.starts_with("--") || arg.size() == 2)
+        return {};
+    const std::string name = arg.substr(2, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 2);
+    std::vector<std::string> candidates;
+    for (const option* o = LongOptions; o->name; ++o) {
+        if (name == o->name)
+            return {};
+        if (std::string_view(o->name).starts_with(name))
+            candidates.push_back(std::string("'--") + o->name + "'");
+    }
+    if (candidates.size() < 2)
+        return {};
+    std::sort(candidates.begin(), candidates.end());
+    std::string text = "option '--" + name + "' is ambiguous; possibilities:";
+    for (const std::string& c : candidates)
+        text += " " + c;
+    return text;
 }
 
 } // namespace
@@ -434,6 +463,9 @@ TOptions ParseArguments(int argc, char** argv)
             throw TUsageError(OptionName(optopt) + " needs a value");
         default: {
             // An unknown or ambiguous option, or a value given to one that takes none.
+            const std::string given = argv[optind - 1];
+            if (const std::string ambiguous = AmbiguousOption(given); !ambiguous.empty())
+                throw TUsageError(ambiguous);
             if (optopt >= optVary)
                 throw TUsageError(OptionName(optopt) + " takes no value");
             const std::string last = argv[optind - 1];

@@ -245,43 +245,198 @@ TAt ParseAt(const TOptions& options, const std::string& text)
     return at;
 }
 
-// The lowest face velocity in [low, high] at which the need is met, or nothing with the reason.
-std::optional<double> VelocityFor(const TKoruCoil& coil, const TNeed& need, const TAt& at, double low, double high,
-                                  const TShown& shown, std::string& reason)
+// Face velocities that the engine rates, found by a scan of the range: frost stops a coil at low
+// velocities, an engine's validated range at high ones, and a selection must look past both.
+struct TStretch {
+    double Low = 0, High = 0;
+    TPointResults AtLow{}, AtHigh{};
+};
+
+struct TRatedRange {
+    std::vector<TStretch> Stretches; // in rising velocity
+    // The velocities the engine refuses, each run of them with the reason it gave first.
+    std::vector<std::string> Refusals;
+};
+
+// The scan's step: a rated stretch narrower than it could be missed, but frost and the validated
+// range each cut the range once, into wide stretches; the step keeps a catalogue cheap to rank
+// (some 50 ratings a coil, and a bisection of each edge).
+constexpr double ScanStep = 0.1;    // m/s
+constexpr double EdgeWidth = 1e-4;  // m/s, far below the two decimals written
+
+TRatedRange ScanVelocities(const TKoruCoil& coil, const TAt& at, double low, double high, const TShown& shown)
 {
-    const std::string what = std::string(ResultsColumns[static_cast<std::size_t>(need.Column)].Name) + " " +
-                             shown.WithUnit(need.Column, need.Value, 1);
-    const TPointResults atLow = RateAt(coil, low, at.DBi, at.WBi, at.te);
-    const TPointResults atHigh = RateAt(coil, high, at.DBi, at.WBi, at.te);
-    if (atLow.CalcError || atHigh.CalcError) {
-        reason = "the engine cannot rate it at these conditions (calculation error)";
-        return std::nullopt;
+    TRatedRange range;
+    const int samples = std::max(2, static_cast<int>(std::ceil((high - low) / ScanStep - 1e-9)) + 1);
+    auto velocity = [&](int i) {
+        return i == samples - 1 ? high : low + (high - low) * static_cast<double>(i) / static_cast<double>(samples - 1);
+    };
+    // Bisects between a velocity that rates and one that does not; returns one that rates.
+    auto edge = [&](double rated, TPointResults& ratedLine, double refused) {
+        while (std::abs(rated - refused) > EdgeWidth) {
+            const double mid = 0.5 * (rated + refused);
+            const TPointResults r = RateAt(coil, mid, at.DBi, at.WBi, at.te);
+            if (r.CalcError) {
+                refused = mid;
+            } else {
+                rated = mid;
+                ratedLine = r;
+            }
+        }
+        return rated;
+    };
+    std::optional<TStretch> open;
+    // A run of refused velocities: after the rated edge it starts from (none at the range's start),
+    // with the engine's reason at its first velocity.
+    std::optional<double> refusedAfter;
+    std::string refusedWhy;
+    bool refusing = false;
+    double previous = low;
+    auto closeRefusal = [&](std::optional<double> ratedFrom) {
+        std::string where;
+        if (!refusedAfter && !ratedFrom)
+            where = "from " + shown.Text(rcVfi, low, 2) + " to " + shown.WithUnit(rcVfi, high, 2);
+        else if (!refusedAfter)
+            where = "below " + shown.WithUnit(rcVfi, *ratedFrom, 2);
+        else if (!ratedFrom)
+            where = "above " + shown.WithUnit(rcVfi, *refusedAfter, 2);
+        else
+            where = "between " + shown.Text(rcVfi, *refusedAfter, 2) + " and " + shown.WithUnit(rcVfi, *ratedFrom, 2);
+        range.Refusals.push_back("the engine cannot rate it " + where + ": " + refusedWhy);
+        refusing = false;
+    };
+    for (int i = 0; i < samples; ++i) {
+        const double v = velocity(i);
+        const TPointResults r = RateAt(coil, v, at.DBi, at.WBi, at.te);
+        if (!r.CalcError) {
+            if (!open) {
+                TStretch s;
+                s.Low = v;
+                s.AtLow = r;
+                if (i > 0) {
+                    s.Low = edge(v, s.AtLow, previous);
+                    closeRefusal(s.Low);
+                }
+                open = s;
+            }
+            open->High = v;
+            open->AtHigh = r;
+        } else if (!refusing) {
+            refusing = true;
+            refusedWhy = coil.CalcErrorText(r.ErrorCode);
+            refusedAfter.reset();
+            if (open) {
+                open->High = edge(open->High, open->AtHigh, v);
+                range.Stretches.push_back(*open);
+                refusedAfter = open->High;
+                open.reset();
+            }
+        }
+        previous = v;
     }
+    if (open)
+        range.Stretches.push_back(*open);
+    if (refusing)
+        closeRefusal(std::nullopt);
+    return range;
+}
+
+// The lowest velocity of a rated stretch at which the need is met: a capacity at or above it, which
+// Qt and Qs reach once as the face velocity rises. Nothing when the stretch does not reach it.
+std::optional<double> VelocityFor(const TKoruCoil& coil, const TNeed& need, const TStretch& s, const TShown& shown,
+                                  std::string& failure)
+{
+    const auto column = static_cast<std::size_t>(need.Column);
+    if (s.AtLow.Values[column] >= need.Value)
+        return s.Low;
+    if (s.AtHigh.Values[column] < need.Value)
+        return std::nullopt;
+    // Aimed a little above the need, so that the capacity found is never below it, not even by
+    // less than the decimals written (a margin of "-0.000").
     const TResultsUnits* const units = shown.Units ? &*shown.Units : nullptr;
-    const double tolerance = SolveTolerance(need.Column, units);
-    if (atLow.Values[static_cast<std::size_t>(need.Column)] >= need.Value - tolerance)
-        return low;
-    if (atHigh.Values[static_cast<std::size_t>(need.Column)] < need.Value - tolerance) {
-        reason = "gives only " + shown.WithUnit(need.Column, atHigh.Values[static_cast<std::size_t>(need.Column)], 1) +
-                 " of " + what + " at " + shown.WithUnit(rcVfi, high, 2) + ", the highest velocity rated";
-        return std::nullopt;
-    }
-    // Qt and Qs rise with the face velocity, so the velocity that just meets the need is the one
-    // where the capacity equals it.
+    const double tolerance = 0.5 * SolveTolerance(need.Column, units);
     TSolveSpec spec;
     spec.Variable = LoopVariableIndex("vf");
-    spec.Low = low;
-    spec.High = high;
+    spec.Low = s.Low;
+    spec.High = s.High;
     spec.Column = need.Column;
-    spec.Target = need.Value;
+    spec.Target = need.Value + tolerance;
+    spec.Tolerance = tolerance;
     if (units)
         spec.Units = std::make_shared<const TResultsUnits>(*units);
     const TSolvedPoint p = SolvePoint(coil, spec);
-    if (!p.Solved) {
-        reason = p.Failure;
+    if (!p.Solved || p.Results.Values[column] < need.Value) {
+        failure = p.Failure;
         return std::nullopt;
     }
     return p.Results.Values[rcVfi];
+}
+
+std::string NeedText(const TNeed& need, const TShown& shown)
+{
+    return std::string(ResultsColumns[static_cast<std::size_t>(need.Column)].Name) + " " + shown.WithUnit(need.Column, need.Value, 1);
+}
+
+// The lowest velocity in [low, high] at which every need is met, rated there; or the reason.
+bool ChooseVelocity(const TKoruCoil& coil, const std::vector<TNeed>& needs, const TAt& at, double low, double high,
+                    const TShown& shown, TChoice& choice)
+{
+    const TRatedRange range = ScanVelocities(coil, at, low, high, shown);
+    // Each refusal as a sentence of its own after the reason: ". The engine cannot rate it below ...".
+    std::string refusals;
+    for (std::string r : range.Refusals) {
+        if (!r.ends_with('.'))
+            r += '.';
+        r[0] = 'T';
+        refusals += (refusals.empty() ? ". " : " ") + r;
+    }
+    if (range.Stretches.empty()) {
+        choice.Reason = range.Refusals.empty() ? "the engine rates it at no face velocity" : range.Refusals.front();
+        for (std::size_t i = 1; i < range.Refusals.size(); ++i)
+            choice.Reason += "; " + range.Refusals[i];
+        return false;
+    }
+    std::string failure;
+    for (const TStretch& s : range.Stretches) {
+        // Capacities rise with the velocity: all needs are met at the highest of the velocities
+        // that meet each.
+        double vf = s.Low;
+        bool all = true;
+        for (const TNeed& need : needs) {
+            const std::optional<double> v = VelocityFor(coil, need, s, shown, failure);
+            if (!v) {
+                all = false;
+                break;
+            }
+            vf = std::max(vf, *v);
+        }
+        if (!all)
+            continue;
+        choice.Vf = vf;
+        choice.Line = RateAt(coil, vf, at.DBi, at.WBi, at.te);
+        if (choice.Line.CalcError) {
+            choice.Reason = "the engine cannot rate it at " + shown.WithUnit(rcVfi, vf, 2) + ": " +
+                            coil.CalcErrorText(choice.Line.ErrorCode);
+            return false;
+        }
+        return true;
+    }
+    if (!failure.empty()) {
+        choice.Reason = failure + refusals;
+        return false;
+    }
+    // Short of a need everywhere: what the highest velocity rated gives.
+    const TStretch& top = range.Stretches.back();
+    for (const TNeed& need : needs) {
+        const double most = top.AtHigh.Values[static_cast<std::size_t>(need.Column)];
+        if (most < need.Value) {
+            choice.Reason = "gives only " + shown.WithUnit(need.Column, most, 1) + " of " + NeedText(need, shown) + " at " +
+                            shown.WithUnit(rcVfi, top.High, 2) + ", the highest velocity rated" + refusals;
+            return false;
+        }
+    }
+    choice.Reason = "meets each need in a different stretch of velocities, none all at once" + refusals;
+    return false;
 }
 
 } // namespace
@@ -299,6 +454,10 @@ int RunSelect(const TOptions& options)
         const double v = EngineValue(options, c, ParseValue(value, "--need " + text));
         if (!(v > 0))
             throw TUsageError("--need " + text + ": a capacity above 0 is needed");
+        for (const TNeed& before : needs)
+            if (before.Column == c)
+                throw TUsageError("--need " + text + ": " + std::string(ResultsColumns[static_cast<std::size_t>(c)].Name) +
+                                  " is needed twice; give each column one need");
         needs.push_back({c, v});
     }
     const TAt at = options.At ? ParseAt(options, *options.At) : TAt{};
@@ -314,9 +473,9 @@ int RunSelect(const TOptions& options)
 
     TKoruCoil coil = CreateEngineFor(options);
     std::vector<TChoice> choices;
-    // The velocities the built-in engine rates; a need met only beyond the limit is still found,
+    // Up to the engine's highest velocity at least: a need met only beyond the limit is still found,
     // so that the reason can say how far beyond it lies.
-    const double low = CoilMinFaceVelocity, high = CoilMaxFaceVelocity;
+    const double low = CoilMinFaceVelocity, high = std::max(maxVf, CoilMaxFaceVelocity);
     for (const TCoilSpec& c : CoilCatalogue()) {
         TChoice choice;
         choice.Coil = &c;
@@ -327,25 +486,22 @@ int RunSelect(const TOptions& options)
             choices.push_back(choice);
             continue;
         }
-        // Every need is met at the highest of the velocities that meet each.
-        double vf = low;
-        for (const TNeed& need : needs) {
-            const std::optional<double> v = VelocityFor(coil, need, at, low, high, shown, choice.Reason);
-            if (!v) {
-                vf = -1;
-                break;
-            }
-            vf = std::max(vf, *v);
-        }
-        if (vf > 0) {
-            choice.Vf = vf;
-            choice.Line = RateAt(coil, vf, at.DBi, at.WBi, at.te);
-            if (choice.Line.CalcError)
-                choice.Reason = "the engine cannot rate it at " + shown.WithUnit(rcVfi, vf, 2) + " (calculation error)";
-            else if (vf > maxVf + 1e-9)
-                choice.Reason = "needs " + shown.WithUnit(rcVfi, vf, 2) + " > " + shown.Text(rcVfi, maxVf, 2);
+        if (ChooseVelocity(coil, needs, at, low, high, shown, choice)) {
+            if (choice.Vf > maxVf + 1e-9)
+                choice.Reason = "needs " + shown.WithUnit(rcVfi, choice.Vf, 2) + " > " + shown.Text(rcVfi, maxVf, 2);
             else
                 choice.Meets = true;
+            // A margin is shown as the difference of the shown values: one below 0 there, "-0.000"
+            // included, is a need not met.
+            for (const TNeed& n : needs) {
+                const double shownMargin = shown.Value(n.Column, choice.Line.Values[static_cast<std::size_t>(n.Column)]) -
+                                           shown.Value(n.Column, n.Value);
+                if (choice.Meets && std::signbit(shownMargin)) {
+                    choice.Meets = false;
+                    choice.Reason = "gives " + shown.WithUnit(n.Column, choice.Line.Values[static_cast<std::size_t>(n.Column)], 3) +
+                                    ", below " + NeedText(n, shown);
+                }
+            }
         }
         choices.push_back(choice);
     }
@@ -426,5 +582,5 @@ int RunSelect(const TOptions& options)
             std::fprintf(stderr, "Selection written to %s\n", options.Output.c_str());
         }
     }
-    return 0;
+    return met > 0 ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "engine/SimEngine.h"
 #include "engine/WideText.h"
 #include "results/ResultsFormat.h"
+#include "study/PlanInputs.h"
 #include "study/PointList.h"
 #include "study/ResumeCheck.h"
 #include "study/SweepGrid.h"
@@ -225,7 +226,8 @@ int Run(const TOptions& given)
     TSweepGrid grid = design ? TSweepGrid::FromDesign(design->Points) : TSweepGrid::FromTable(vars, steps);
     grid.SetUnits(units);
     if (options.Merge)
-        return RunMerge(grid, coil, options.ShardHeader, options.Output, options.Operands);
+        return RunMerge(grid, coil, options.ShardHeader, options.Output, options.Operands, calculation,
+                        solve ? solve->Variable : -1);
     // A folder given as -o is a mistake in the command, told before any point is rated.
     if (options.Output != "-")
         if (const std::string why = RefusedWriteTarget(options.Output); !why.empty())
@@ -241,10 +243,18 @@ int Run(const TOptions& given)
 
     // Read only; a file that does not fit is refused before anything is written, also by a dry run.
     TResumeState resume;
-    if (options.Resume)
+    if (options.Resume) {
+        // Every line's inputs against the plan, besides the sampled whole lines.
+        std::optional<TPlanInputs> inputs;
+        if (first < last)
+            inputs.emplace(grid, LineAtPoint(grid, coil, first, calculation), solve ? solve->Variable : -1);
         resume = ExamineResultsFile(options.Output, plan.Header, last - first,
                                     [&](std::int64_t i) { return LineAtPoint(grid, coil, first + i, calculation); },
-                                    units ? units->Header() : std::string(ResultsHeader));
+                                    units ? units->Header() : std::string(ResultsHeader),
+                                    [&](std::int64_t i, std::string_view line) {
+                                        return i < last - first ? inputs->Mismatch(first + i, line) : std::string();
+                                    });
+    }
     const std::string continuing =
         resume.Exists ? options.Output + " after " + std::to_string(resume.Lines) + " of " + std::to_string(last - first) +
                             " points" + (resume.Cut > 0 ? " (a partial last line of " + std::to_string(resume.Cut) + " bytes cut)" : "")
@@ -357,6 +367,11 @@ bool RunCommand(const TOptions& options)
     }
     if (options.ListUnits) {
         WriteUnitsListing(std::cout);
+        // Standard output stays the tab-separated table that scripts read; which calorie the table
+        // means is said beside it.
+        std::fputs("kcal/hr is the mean calorie's (4.19002 J): 859.184 kcal/hr per kW. The International Table\n"
+                   "calorie (4.1868 J) would give 859.845, the thermochemical one (4.184 J) 860.421.\n",
+                   stderr);
         return true;
     }
 #ifdef KORU_WITH_SETTINGS
@@ -367,6 +382,14 @@ bool RunCommand(const TOptions& options)
     }
     if (options.RegisterLibrary) {
         const QString clsid = QString::fromStdString(KoruEngineClassId());
+        // The library must serve an engine before it becomes the one every later run creates: the
+        // same load and creation that a run makes, for this process only.
+        try {
+            RegisterEngineLibrary(KoruEngineClassId(), *options.RegisterLibrary, options.ThreadingModel);
+            const TKoruCoil check = CoKoruCoil::Create();
+        } catch (const std::exception& e) {
+            throw TUsageError("--register-engine " + *options.RegisterLibrary + ": " + e.what() + "; nothing registered");
+        }
         try {
             RegisterEngine(clsid, QString::fromLocal8Bit(options.RegisterLibrary->c_str()),
                            QString::fromStdString(options.ThreadingModel));
