@@ -6,7 +6,30 @@
 #
 # The 48 px icon is rendered from the SVG when the SVG changes:
 #   rsvg-convert -w 48 -h 48 packaging/icons/koru-control.svg -o packaging/icons/koru-control-48.png
-if(WIN32 OR NOT KORU_BUILD_GUI)
+#
+# On Windows, the installer KoruControl-<version>-win64.exe: `cpack -G NSIS` in the cross build
+# (scripts/windows.sh), with the template in packaging/windows, which installs for one user.
+if(WIN32)
+  set(_koru_win ${CMAKE_CURRENT_LIST_DIR}/../packaging/windows)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/../LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES ${_koru_win}/README.txt DESTINATION .)
+  set(CPACK_GENERATOR NSIS)
+  set(CPACK_PACKAGE_NAME KoruControl)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_VENDOR Corvane)
+  set(CPACK_PACKAGE_FILE_NAME KoruControl-${PROJECT_VERSION}-win64)
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY KoruControl)
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY KoruControl)
+  set(CPACK_NSIS_PACKAGE_NAME KoruControl)
+  set(CPACK_NSIS_DISPLAY_NAME "KoruControl ${PROJECT_VERSION}")
+  set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_LIST_DIR}/../LICENSE)
+  set(CPACK_KORU_SIM_CLSID "${KORU_SIM_CLSID}")
+  set(CPACK_MODULE_PATH ${_koru_win})
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+if(NOT KORU_BUILD_GUI)
   return()
 endif()
 include(GNUInstallDirs)
