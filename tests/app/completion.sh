@@ -37,8 +37,8 @@ expect "koru-sweep --model KC-8" "KC-8R-2500"
 expect "koru-sweep --units " "ip si"
 expect "koru-sweep --design " "lhs random sobol"
 expect "koru-sweep --vary w" "wbi="
-# After the "=", readline replaces only what follows it.
-expect "koru-sweep --unit Qt=MB" "MBh"
+# After the "=", readline replaces only what follows it; every label of --list-units is offered.
+expect "koru-sweep --unit Qt=MB" "MBH/°F MBh MBh/ft²"
 expect "koru-sweep --unit DBo=°" "°C °F"
 touch grid.csv grid-new.csv
 expect "koru-sweep --compare gr" "grid-new.csv grid.csv"
