@@ -63,7 +63,10 @@ case "${1:-}" in
     flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
     cflags="$(flags CPPFLAGS) $(flags CFLAGS) -fcf-protection -fstack-clash-protection $prefix_maps"
     cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS) -fcf-protection -fstack-clash-protection $prefix_maps"
-    ldflags=$(flags LDFLAGS)
+    # Every object of ours carries the control-flow property, but Debian 12's glibc start files
+    # (Scrt1.o, crti.o, crtn.o) carry none, and the linker would drop it from the output: it is
+    # set for the output explicitly. The start files make no indirect jump into our code.
+    ldflags="$(flags LDFLAGS) -Wl,-z,ibt -Wl,-z,shstk"
     KORU_CMAKE_ARGS="-DCMAKE_INSTALL_PREFIX=/usr ${KORU_CMAKE_ARGS:-}" configure_and_build \
       "-DCMAKE_C_FLAGS=$cflags" "-DCMAKE_CXX_FLAGS=$cxxflags" \
       "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags" "-DCMAKE_MODULE_LINKER_FLAGS=$ldflags"
