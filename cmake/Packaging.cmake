@@ -64,6 +64,7 @@ _koru_gzip(${_koru_pkg}/changelog ${_koru_pkg_out}/changelog.gz)
 install(FILES ${_koru_pkg_out}/changelog.gz ${_koru_pkg}/copyright DESTINATION ${_koru_doc})
 install(FILES ${_koru_pkg}/koru-control.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_koru_pkg}/completion/koru-sweep DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${_koru_pkg}/lintian/koru-control DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 install(FILES ${_koru_pkg}/icons/koru-control.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${_koru_pkg}/icons/koru-control-48.png

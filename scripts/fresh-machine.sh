@@ -189,8 +189,8 @@ else
 fi
 
 # lintian, pedantic tags included: no error, no warning, no informational tag.
-echo "lintian --pedantic --fail-on error,warning,info $(basename "$deb")"
-lintian --pedantic --fail-on error,warning,info "$deb" >"$work/lintian.txt" 2>&1 ||
+echo "lintian --pedantic --display-info --fail-on error,warning,info $(basename "$deb")"
+lintian --pedantic --display-info --fail-on error,warning,info "$deb" >"$work/lintian.txt" 2>&1 ||
   { cat "$work/lintian.txt"; echo "fresh-machine: lintian reports the tags above" >&2; exit 1; }
 cat "$work/lintian.txt"
 step "lintian --pedantic: no error, warning or informational tag"
