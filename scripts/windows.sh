@@ -154,7 +154,7 @@ echo "installer: /S installed $(cd "$installed" && find . -type f | sort | tr '\
 wine reg query "$engine_key\\InprocServer32" </dev/null 2>/dev/null | tr -d '\r' | grep -q 'koru_sim_engine.dll' ||
   installer_fail "the engine is not registered for the user"
 case ";$(user_path);" in
-  *";$other_path;"*KoruControl*) echo "installer: the user's PATH is now $(user_path)" ;;
+  *";$other_path;"*KoruControl*) printf '%s\n' "installer: the user's PATH is now $(user_path)" ;;
   *) installer_fail "the user's PATH is '$(user_path)'" ;;
 esac
 
@@ -176,4 +176,4 @@ left=$(find "$WINEPREFIX/drive_c" \( -iname 'koru-sweep.exe' -o -iname 'koru_sim
 ! has_key "$uninstall_key" || installer_fail "the uninstall key remains"
 [ "$(user_path)" = "$other_path" ] || installer_fail "the user's PATH is '$(user_path)', not '$other_path'"
 has_key "$other_key" && has_key "$other_class" || installer_fail "another program's key went"
-echo "installer: /S uninstalled: no file, no engine registration, no uninstall key; PATH back to $other_path; the other program's keys stay"
+printf '%s\n' "installer: /S uninstalled: no file, no engine registration, no uninstall key; PATH back to $other_path; the other program's keys stay"
