@@ -48,13 +48,28 @@ case "${1:-}" in
     ;;
   package)
     install_missing $PACKAGE_TOOLS
+    # Reproducible: every time stamp in the package is the changelog's newest entry, and no
+    # absolute path of the checkout or the build folder gets into the binaries (build-id included).
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
+    export SOURCE_DATE_EPOCH
+    mkdir -p "$build_dir"
+    src_abs=$(pwd)
+    build_abs=$(cd "$build_dir" && pwd)
+    # GCC tries the last map first, so the build folder (often inside the checkout) wins.
+    prefix_maps="-ffile-prefix-map=$src_abs=. -ffile-prefix-map=$build_abs=."
     # Below /usr, GNUInstallDirs picks Debian's multiarch library folder. Debian's hardening
     # flags, every feature (fortified functions, stack protector, read-only relocations bound at
-    # start-up), as a Debian package build gets them; they stay in the build folder's cache.
+    # start-up), as a Debian package build gets them, plus the control-flow and stack-clash
+    # protection that Debian 12's defaults leave out; they stay in the build folder's cache.
     flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-    ldflags=$(flags LDFLAGS)
+    cflags="$(flags CPPFLAGS) $(flags CFLAGS) -fcf-protection -fstack-clash-protection $prefix_maps"
+    cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS) -fcf-protection -fstack-clash-protection $prefix_maps"
+    # Every object of ours carries the control-flow property, but Debian 12's glibc start files
+    # (Scrt1.o, crti.o, crtn.o) carry none, and the linker would drop it from the output: it is
+    # set for the output explicitly. The start files make no indirect jump into our code.
+    ldflags="$(flags LDFLAGS) -Wl,-z,ibt -Wl,-z,shstk"
     KORU_CMAKE_ARGS="-DCMAKE_INSTALL_PREFIX=/usr ${KORU_CMAKE_ARGS:-}" configure_and_build \
-      "-DCMAKE_C_FLAGS=$(flags CPPFLAGS) $(flags CFLAGS)" "-DCMAKE_CXX_FLAGS=$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+      "-DCMAKE_C_FLAGS=$cflags" "-DCMAKE_CXX_FLAGS=$cxxflags" \
       "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags" "-DCMAKE_MODULE_LINKER_FLAGS=$ldflags"
     umask 022
     (cd "$build_dir" && cpack -G DEB)

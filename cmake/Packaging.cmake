@@ -6,7 +6,30 @@
 #
 # The 48 px icon is rendered from the SVG when the SVG changes:
 #   rsvg-convert -w 48 -h 48 packaging/icons/koru-control.svg -o packaging/icons/koru-control-48.png
-if(WIN32 OR NOT KORU_BUILD_GUI)
+#
+# On Windows, the installer KoruControl-<version>-win64.exe: `cpack -G NSIS` in the cross build
+# (scripts/windows.sh), with the template in packaging/windows, which installs for one user.
+if(WIN32)
+  set(_koru_win ${CMAKE_CURRENT_LIST_DIR}/../packaging/windows)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/../LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES ${_koru_win}/README.txt DESTINATION .)
+  set(CPACK_GENERATOR NSIS)
+  set(CPACK_PACKAGE_NAME KoruControl)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_VENDOR Corvane)
+  set(CPACK_PACKAGE_FILE_NAME KoruControl-${PROJECT_VERSION}-win64)
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY KoruControl)
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY KoruControl)
+  set(CPACK_NSIS_PACKAGE_NAME KoruControl)
+  set(CPACK_NSIS_DISPLAY_NAME "KoruControl ${PROJECT_VERSION}")
+  set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_LIST_DIR}/../LICENSE)
+  set(CPACK_KORU_SIM_CLSID "${KORU_SIM_CLSID}")
+  set(CPACK_MODULE_PATH ${_koru_win})
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+if(NOT KORU_BUILD_GUI)
   return()
 endif()
 include(GNUInstallDirs)
@@ -29,7 +52,7 @@ function(_koru_gzip in out)
     message(FATAL_ERROR "gzip ${in} failed")
   endif()
 endfunction()
-set(KORU_SIM_ENGINE_PATH ${CMAKE_INSTALL_FULL_LIBDIR}/libkoru_sim_engine.so)
+set(KORU_SIM_ENGINE_PATH ${CMAKE_INSTALL_PREFIX}/${KORU_ENGINE_INSTALL_DIR}/libkoru_sim_engine.so)
 foreach(page koru-sweep KoruControl)
   configure_file(${_koru_pkg}/man/${page}.1.in ${_koru_pkg_out}/${page}.1 @ONLY)
   _koru_gzip(${_koru_pkg_out}/${page}.1 ${_koru_pkg_out}/${page}.1.gz)
@@ -40,6 +63,8 @@ _koru_gzip(${_koru_pkg}/changelog ${_koru_pkg_out}/changelog.gz)
 
 install(FILES ${_koru_pkg_out}/changelog.gz ${_koru_pkg}/copyright DESTINATION ${_koru_doc})
 install(FILES ${_koru_pkg}/koru-control.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${_koru_pkg}/completion/koru-sweep DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${_koru_pkg}/lintian/koru-control DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 install(FILES ${_koru_pkg}/icons/koru-control.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${_koru_pkg}/icons/koru-control-48.png
@@ -65,6 +90,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_LIST_DIR}/../LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
+# Then what dh_strip also takes out: the compilers' .comment and the .note sections no loader uses.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackagingStrip.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -73,10 +100,9 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # library names them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-# The engine library lives in the public library folder: a shlibs entry for it, and libc's
-# ldconfig trigger to update the loader's cache.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_koru_pkg}/triggers)
+# The engine library is a plugin in a private folder: no shlibs entry and no ldconfig. CPack's own
+# maintainer scripts would call ldconfig for any shared library, so it makes none.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingCheck.cmake)
 include(CPack)

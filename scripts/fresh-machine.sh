@@ -17,7 +17,7 @@ set -eu
 cd "$(dirname "$0")/.."
 src=$(pwd)
 
-scripts/install-missing.sh mmdebstrap lintian git
+scripts/install-missing.sh mmdebstrap lintian devscripts git
 # The README's copies of the example files the stages below run.
 scripts/readme-examples.sh
 
@@ -172,16 +172,43 @@ else
   cp "$r1"/root/KoruControl/build/koru-control_*_amd64.deb "$out/"
   deb=$(ls "$out"/koru-control_*_amd64.deb)
   step "./build.sh package made $(basename "$deb")"
+
+  # Reproducible: the same commit exported at another path, its package built there (without the
+  # tests and benchmarks, which the package does not hold), must be the same bytes.
+  mkdir -p "$r1/var/tmp/elsewhere"
+  git archive --format=tar --prefix=copy-2/ HEAD | tar -C "$r1/var/tmp/elsewhere" -xf -
+  in_root "$r1" 'cd /var/tmp/elsewhere/copy-2 &&
+    KORU_CMAKE_ARGS="-DKORU_BUILD_TESTS=OFF -DKORU_BUILD_BENCH=OFF" ./build.sh package'
+  deb2=$(ls "$r1"/var/tmp/elsewhere/copy-2/build/koru-control_*_amd64.deb)
+  sha256sum "$deb" "$deb2" | sed "s|$r1||"
+  if ! cmp "$deb" "$deb2"; then
+    echo "fresh-machine: two builds of the package, at /root/KoruControl and /var/tmp/elsewhere/copy-2, differ" >&2
+    exit 1
+  fi
+  step "the package built at a second path is the same bytes"
 fi
 
-# No error, and none of the hardening tags: the package is built with Debian's hardening flags.
-lintian --fail-on error "$deb" >"$work/lintian.txt" || { cat "$work/lintian.txt"; exit 1; }
+# lintian, pedantic tags included: no error, no warning, no informational tag.
+echo "lintian --pedantic --display-info --fail-on error,warning,info $(basename "$deb")"
+lintian --pedantic --display-info --fail-on error,warning,info "$deb" >"$work/lintian.txt" 2>&1 ||
+  { cat "$work/lintian.txt"; echo "fresh-machine: lintian reports the tags above" >&2; exit 1; }
 cat "$work/lintian.txt"
-if grep -q ' hardening-' "$work/lintian.txt"; then
-  echo "fresh-machine: lintian finds programs built without Debian's hardening flags" >&2
+step "lintian --pedantic: no error, warning or informational tag"
+
+# hardening-check on every ELF file of the package: every protection it knows of, passed.
+mkdir "$work/unpacked"
+dpkg-deb -x "$deb" "$work/unpacked"
+elves=$(find "$work/unpacked" -type f -exec sh -c 'head -c 4 "$1" | grep -q "^.ELF"' sh {} \; -print | sort)
+[ -n "$elves" ] || { echo "fresh-machine: no ELF file in the package" >&2; exit 1; }
+hardened=yes
+# shellcheck disable=SC2086
+hardening-check $elves >"$work/hardening.txt" 2>&1 || hardened=no
+sed "s|$work/unpacked||" "$work/hardening.txt"
+if [ $hardened = no ]; then
+  echo "fresh-machine: hardening-check finds a protection missing" >&2
   exit 1
 fi
-step "lintian found no error and no hardening tag"
+step "hardening-check: every protection in every ELF file"
 
 [ -n "${KORU_FRESH_DEB:-}" ] || [ "${KORU_FRESH_KEEP:-}" = 1 ] || rm -rf --one-file-system "$r1"
 

@@ -15,10 +15,16 @@ endif()
 target_link_libraries(koru_sim_engine PRIVATE koru_core koru_warnings)
 set_target_properties(koru_sim_engine PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
-# Installed in the public library folder, so it carries a versioned name as Debian's shared-library
-# rules want; libkoru_sim_engine.so stays as the name to register or pass to --engine.
+# Opened by path, as a plugin, so it lives in the package's private library folder: no soname,
+# no development link, nothing for ldconfig. libkoru_sim_engine.so is the name to register or pass
+# to --engine.
 if(NOT WIN32)
-  set_target_properties(koru_sim_engine PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1)
+  set_target_properties(koru_sim_engine PROPERTIES NO_SONAME ON)
 endif()
 include(GNUInstallDirs)
-install(TARGETS koru_sim_engine LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(KORU_ENGINE_INSTALL_DIR ${CMAKE_INSTALL_LIBDIR}/koru-control CACHE INTERNAL "")
+if(WIN32)
+  install(TARGETS koru_sim_engine RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+else()
+  install(TARGETS koru_sim_engine LIBRARY DESTINATION ${KORU_ENGINE_INSTALL_DIR} NAMELINK_SKIP)
+endif()

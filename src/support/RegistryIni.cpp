@@ -103,10 +103,16 @@ bool TRegistryIniFile::NameEquals(std::string_view a, std::string_view b)
 
 QString TRegistryIniFile::HiveFileName(TRegistryRoot root)
 {
-    if (root == rrCurrentUser)
-        return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-               QStringLiteral("/Corvane/CurrentUser.ini");
+    // The base-directory rules count a relative path in these variables as unset; Qt 6.4 uses it.
+    if (root == rrCurrentUser) {
+        const QString home = qEnvironmentVariable("XDG_CONFIG_HOME");
+        const QString config = !home.isEmpty() && QDir::isRelativePath(home)
+                                   ? QDir::homePath() + QStringLiteral("/.config")
+                                   : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        return config + QStringLiteral("/Corvane/CurrentUser.ini");
+    }
     QStringList dirs = qEnvironmentVariable("XDG_CONFIG_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    dirs.removeIf([](const QString& dir) { return QDir::isRelativePath(dir); });
     if (dirs.isEmpty())
         dirs << QStringLiteral("/etc/xdg");
     for (const QString& dir : dirs) {

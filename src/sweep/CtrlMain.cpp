@@ -270,10 +270,10 @@ void TControlForm::SetStatusText(const QString& text)
 
 QString ResultsFolder()
 {
-    // An installed program's folder is not the user's to write: the results go to the user's
-    // data folder then.
+    // An installed program's folder is not the user's to write, even when it is writable (for
+    // root below /usr): the results go to the user's data folder then.
     const QFileInfo program(ProgramFolder);
-    if (program.isDir() && program.isWritable())
+    if (program.isDir() && program.isWritable() && !ProgramFolder.startsWith(QLatin1String("/usr/")))
         return ProgramFolder;
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1Char('/');
 }

@@ -40,6 +40,25 @@ TEST(RegistryIniTest, KeyPathsBecomeGroupsOfTheUsersFile)
     EXPECT_EQ(store.ReadSection("ControlForm"), (QStringList{"Left", "Caption"})); // in the order of the file
 }
 
+// The base-directory rules: a relative path in XDG_CONFIG_HOME or XDG_CONFIG_DIRS counts as unset,
+// so a program started in another folder still finds the same settings.
+TEST(RegistryIniTest, RelativeConfigFoldersAreIgnored)
+{
+    TFreshSettings fresh;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString home = fresh.Folder() + "/home";
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    EXPECT_EQ(TRegistryIniFile::HiveFileName(rrCurrentUser), home + "/.config/Corvane/CurrentUser.ini");
+
+    TFreshSettings::Write(fresh.MachineFile(), "[x]\n");
+    qputenv("XDG_CONFIG_DIRS", ("relative/xdg:" + fresh.Folder() + "/system").toLocal8Bit());
+    EXPECT_EQ(TRegistryIniFile::HiveFileName(rrLocalMachine), fresh.MachineFile());
+    qputenv("XDG_CONFIG_DIRS", "relative/xdg");
+    EXPECT_EQ(TRegistryIniFile::HiveFileName(rrLocalMachine), "/etc/xdg/Corvane/LocalMachine.ini");
+    qputenv("HOME", oldHome);
+}
+
 TEST(RegistryIniTest, TextThatIsNotAnIntegerReadsAsTheDefault)
 {
     TFreshSettings fresh;
