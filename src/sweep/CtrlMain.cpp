@@ -452,10 +452,11 @@ bool TControlForm::AskToReplace(const std::string& path)
             ? tr("\"%1\" is not a results file: its first line is neither the results header nor a line of "
                  "results. Replacing it loses what it holds.")
                   .arg(QDir::toNativeSeparators(name))
-            : tr("\"%1\" holds %2 points of another sweep, from a run that may not have finished and could "
+            : tr("\"%1\" holds %2 of another sweep, from a run that may not have finished and could "
                  "still be continued with that sweep's settings. Replacing it loses them.")
-                  .arg(QDir::toNativeSeparators(name))
-                  .arg(check.Points));
+                  .arg(QDir::toNativeSeparators(name),
+                       // A file that could not be read through, or in units unknown here, has no count.
+                       check.Points > 0 ? tr("%1 points").arg(check.Points) : tr("results")));
     box.button(QMessageBox::Yes)->setText(tr("Replace"));
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
