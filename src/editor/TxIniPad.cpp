@@ -267,8 +267,8 @@ QByteArray TIniPadForm::OfferInterruptedSave(const QByteArray& fileBytes)
                        "The file may hold only part of that text.")
                         .arg(NativeName(FileName), NativeName(copy)),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard, this);
-    box.setInformativeText(tr("Open the recovered text (it is written to the file when you save), "
-                              "or open the file as it is and keep the recovered text for later?"));
+    box.setInformativeText(tr("Open the recovered text, or the file as it is? The recovered text is kept "
+                              "until the file is saved or you discard it."));
     box.button(QMessageBox::Yes)->setText(tr("Open the recovered text"));
     box.button(QMessageBox::No)->setText(tr("Open the file as it is"));
     box.button(QMessageBox::Discard)->setText(tr("Discard the recovered text"));
