@@ -231,14 +231,59 @@ bool TIniPadForm::LoadFile()
     }
     if (bytes.size() > MaxFileSize)
         return refuseSize(bytes.size());
+    const QByteArray recovered = OfferInterruptedSave(bytes);
     FIgnoreChanges = true;
-    FEditor->SetBytes(bytes);
+    FEditor->SetBytes(recovered.isNull() ? bytes : recovered);
     FIgnoreChanges = false;
     UpdateEditActions();
     UpdateEncodingPanel();
     setWindowTitle(FileName);
     SetModified(false);
+    // The recovered text is not what the file holds: it counts as an edit until saved.
+    if (!recovered.isNull())
+        SetModified(true);
     return true;
+}
+
+QByteArray TIniPadForm::OfferInterruptedSave(const QByteArray& fileBytes)
+{
+    const QString copy = InterruptedSaveOf(FileName);
+    if (copy.isEmpty())
+        return {};
+    QFile file(copy);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize)
+        return {}; // a copy that cannot be read is left where it is, for the user to look at
+    const QByteArray copyBytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {};
+    file.close();
+    // The rewrite reached the disk and only the copy's removal was missed: nothing to offer.
+    if (copyBytes == fileBytes) {
+        DiscardInterruptedSave(FileName);
+        return {};
+    }
+    QMessageBox box(QMessageBox::Warning, tr("Interrupted save"),
+                    tr("A save of \"%1\" was interrupted; its text was kept in \"%2\".\n"
+                       "The file may hold only part of that text.")
+                        .arg(NativeName(FileName), NativeName(copy)),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard, this);
+    box.setInformativeText(tr("Open the recovered text, or the file as it is? The recovered text is kept "
+                              "until the file is saved or you discard it."));
+    box.button(QMessageBox::Yes)->setText(tr("Open the recovered text"));
+    box.button(QMessageBox::No)->setText(tr("Open the file as it is"));
+    box.button(QMessageBox::Discard)->setText(tr("Discard the recovered text"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    switch (RunDialog(box)) {
+    case QMessageBox::Yes:
+        // Kept until a save succeeds: the text is in the window only until then.
+        return copyBytes.isNull() ? QByteArray("") : copyBytes;
+    case QMessageBox::Discard:
+        DiscardInterruptedSave(FileName);
+        return {};
+    default:
+        return {};
+    }
 }
 
 bool TIniPadForm::SaveFile()
@@ -256,9 +301,16 @@ bool TIniPadForm::SaveFile()
     try {
         SaveFileKeepingLinks(FileName, encoded.Bytes);
     } catch (const ESafeSaveError& e) {
-        ShowError(tr("Cannot save file \"%1\". %2").arg(NativeName(FileName), QString::fromStdString(e.what())));
+        QString reason = QString::fromStdString(e.what());
+        // The writer names the copy where the file may be damaged; the user must learn of it
+        // whatever the reason's wording.
+        if (!e.RecoveryCopy().isEmpty() && !reason.contains(e.RecoveryCopy()))
+            reason += QLatin1Char(' ') + tr("The new text is kept in \"%1\".").arg(e.RecoveryCopy());
+        ShowError(tr("Cannot save file \"%1\". %2").arg(NativeName(FileName), reason));
         return false;
     }
+    // A recovery copy left by an earlier save, offered when the file was opened, is now stale.
+    DiscardInterruptedSave(FileName);
     FEditor->SetEncoding(encoding);
     UpdateEncodingPanel();
     setWindowTitle(FileName);
@@ -378,12 +430,31 @@ void TIniPadForm::FileSaveAs1BeforeExecute(QFileDialog& dialog) const
 
 bool TIniPadForm::FileSaveAs1Accept(const QString& name)
 {
+    if (!MayReplace(name))
+        return false;
     const QString previous = FileName;
     FileName = name;
     if (SaveFile())
         return true;
     FileName = previous;
     return false;
+}
+
+bool TIniPadForm::MayReplace(const QString& name)
+{
+    std::error_code ec;
+    const std::filesystem::path target = QFileInfo(name).filesystemFilePath();
+    if (!std::filesystem::exists(target, ec))
+        return true;
+    // The file being edited is saved over without a question, whichever of its names (a link,
+    // another hard link) was chosen.
+    if (!FileName.isEmpty() && std::filesystem::equivalent(target, QFileInfo(FileName).filesystemFilePath(), ec))
+        return true;
+    QMessageBox box(QMessageBox::Warning, tr("Save As"),
+                    tr("\"%1\" already exists.\nReplace it?").arg(NativeName(name)),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    return RunDialog(box) == QMessageBox::Yes;
 }
 
 void TIniPadForm::FileOpen1Execute()
@@ -434,8 +505,15 @@ void TIniPadForm::FileNew1Execute()
     FIgnoreChanges = true;
     FEditor->ClearAll();
     FIgnoreChanges = false;
+    // A new document has no file yet: a Save asks for a name instead of writing the new text over
+    // the file that was open.
+    FileName.clear();
+    setWindowTitle(UntitledCaption());
     UpdateEditActions();
+    SetModified(false);
 }
+
+QString TIniPadForm::UntitledCaption() { return tr("Untitled"); }
 
 void TIniPadForm::BrowseURL1Execute()
 {

@@ -59,6 +59,9 @@ public:
     // Asks before changes are thrown away; true when they may be.
     bool QuerySave();
 
+    // The caption of a document that New started and no Save has named yet.
+    static QString UntitledCaption();
+
     // All parameters joined by single blanks, made absolute against the current folder.
     static QString CommandLineFileName(const QStringList& parameters);
 
@@ -88,6 +91,11 @@ private:
     void UpdateEncodingPanel();
     // A character the file's encoding cannot hold: true to save as UTF-8, false to go back.
     bool AskSaveAsUtf8(const TEncodeResult& encoded);
+    // When a save of FileName was interrupted and left a recovery copy that differs from the
+    // file's bytes, asks which to open; the copy's bytes when the user takes them, else null.
+    QByteArray OfferInterruptedSave(const QByteArray& fileBytes);
+    // Save As onto an existing file other than the one being edited asks first.
+    bool MayReplace(const QString& name);
 
     // Files and modified state.
     void EditorChange();

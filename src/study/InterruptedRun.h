@@ -15,3 +15,21 @@
 // afterwards, so that the run that follows starts from the engine as it was. An engine failure
 // is raised (EOleError); the file is only read.
 TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid, const TKoruCoil& coil);
+
+// What writing `path` anew would destroy that the user may still want, so that Loop asks first.
+enum class TReplaceRisk {
+    rkNone,         // nothing there, an empty or special file, a header alone, or a finished run
+    rkNotResults,   // its first line is neither the results header nor a results line
+    rkUnfinishedRun // a results file that may be a run stopped before its end, of another sweep
+};
+struct TReplaceCheck {
+    TReplaceRisk Risk = TReplaceRisk::rkNone;
+    std::int64_t Points = 0; // the results lines of an unfinished run
+};
+// Only reads the file. A grid run's file is taken as finished when it holds every combination of
+// the input values it contains, in whole lines: the file of a run stopped after some of them lacks
+// combinations (the outer variables' later values with the inner ones' earlier values). A file
+// that ends inside a line, has lines that are no results, or too many distinct values to be one
+// of the window's grids (a design of koru-sweep) may be unfinished too. A run stopped just after
+// an outer variable's step looks like a finished run of a smaller grid, and is taken as one.
+TReplaceCheck CheckBeforeReplacing(const std::string& path);

@@ -12,6 +12,7 @@
 #include "study/WorkerThreads.h"
 #include "sweep/CurrentPanel.h"
 #include "sweep/EntryKeys.h"
+#include "study/FailedPointsText.h"
 #include "sweep/ExceptionReport.h"
 #include "sweep/SweepProgress.h"
 #include "sweep/SweepSetup.h"
@@ -382,8 +383,10 @@ void TControlForm::LoopBtnClick()
         PlanWorkers(plan);
     }
     FRun->SetPlan(std::move(plan));
+    FStatusText->setToolTip({});
     const TSweepOutcome outcome = FRun->Run(FCoil, LoopVariables, checked, file);
     FProgress->RunFinished();
+    ReportFailedPoints(outcome, file.Path());
     // A run that failed leaves the engine's inputs at its last point.
     ReadFixedValues();
     emit SweepFinished(outcome);
@@ -410,7 +413,7 @@ bool TControlForm::AskToContinue(TResultsFile& file, TSweepPlan& plan)
         return false;
     }
     if (!state.Exists)
-        return true;
+        return AskToReplace(file.Path());
 
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
                     tr("%1 holds %2 of the %3 points of this sweep, from a run that did not finish.")
@@ -434,6 +437,43 @@ bool TControlForm::AskToContinue(TResultsFile& file, TSweepPlan& plan)
     default: // Esc, Cancel or the box closed: nothing changes
         return false;
     }
+}
+
+bool TControlForm::AskToReplace(const std::string& path)
+{
+    const TReplaceCheck check = CheckBeforeReplacing(path);
+    if (check.Risk == TReplaceRisk::rkNone)
+        return true;
+    const QString name = QString::fromStdString(path);
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                    tr("Replace %1?").arg(QFileInfo(name).fileName()), QMessageBox::Yes | QMessageBox::Cancel, this);
+    box.setInformativeText(
+        check.Risk == TReplaceRisk::rkNotResults
+            ? tr("\"%1\" is not a results file: its first line is neither the results header nor a line of "
+                 "results. Replacing it loses what it holds.")
+                  .arg(QDir::toNativeSeparators(name))
+            : tr("\"%1\" holds %2 of another sweep, from a run that may not have finished and could "
+                 "still be continued with that sweep's settings. Replacing it loses them.")
+                  .arg(QDir::toNativeSeparators(name),
+                       // A file that could not be read through, or in units unknown here, has no count.
+                       check.Points > 0 ? tr("%1 points").arg(check.Points) : tr("results")));
+    box.button(QMessageBox::Yes)->setText(tr("Replace"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TControlForm::ReportFailedPoints(TSweepOutcome outcome, const std::string& path)
+{
+    const TFailedPoints& failed = FRun->FailedPoints();
+    if (failed.Count == 0 || outcome == TSweepOutcome::soError)
+        return;
+    // The window writes the whole grid, header first; the words are koru-sweep's.
+    const QString text = QString::fromStdString(FailedPointsText(failed, 0, true, path));
+    SetStatusText(StatusText() + QLatin1Char(' ') + text);
+    FStatusText->setToolTip(text);
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), StatusText(), QMessageBox::Ok, this);
+    box.exec();
 }
 
 void TControlForm::PlanWorkers(TSweepPlan& plan)

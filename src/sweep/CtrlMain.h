@@ -103,9 +103,14 @@ private:
     // Says "File not found..." with the name when there is no such file.
     bool ResultsFileExists(const QString& name);
     // Before Loop writes `file` anew: when it holds an interrupted run of this sweep, asks whether
-    // to continue it and sets the plan up to do so. False when the user left the question, or the
-    // engine failed, and nothing is to run.
+    // to continue it and sets the plan up to do so; otherwise asks before replacing what may be
+    // worth keeping (AskToReplace). False when the user left the question, or the engine failed,
+    // and nothing is to run.
     bool AskToContinue(TResultsFile& file, TSweepPlan& plan);
+    // A file that is no results file, or an unfinished run of another sweep: "Replace?".
+    bool AskToReplace(const std::string& path);
+    // After a run with failed calculations: their count and the first, in the status bar and a box.
+    void ReportFailedPoints(TSweepOutcome outcome, const std::string& path);
     // Workers for the run, when the engine allows them.
     void PlanWorkers(TSweepPlan& plan);
     // The values the engine uses for variables that are not swept, shown as the list's tooltips.

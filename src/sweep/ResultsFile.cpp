@@ -94,7 +94,12 @@ std::string ResultsFileName(const std::string& programFolder, const std::string&
 #endif
     const std::size_t componentStart = slash == std::string::npos ? 0 : slash + 1;
     const auto dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot >= componentStart)
+    // Our rule: a last dot followed only by digits is part of the name ("run2.5" is run 2.5, not
+    // run2 with an extension "5"), so that two runs named so never write the same file. Any other
+    // ending after the last dot is an extension ("name.txt", "a.b"), as stored set-ups expect.
+    const bool digitsOnly = dot != std::string::npos && dot + 1 < name.size() &&
+                            name.find_first_not_of("0123456789", dot + 1) == std::string::npos;
+    if (dot != std::string::npos && dot >= componentStart && !digitsOnly)
         name.erase(dot);
     return programFolder + name + ".csv";
 }

@@ -69,4 +69,5 @@ private:
 
 // The results file's name: the folder, then the data file name with its extension made ".csv"
 // (the part from the last "." of the last path component on is replaced, else ".csv" appended).
+// A last "." followed by digits alone is no extension: "run2.5" gives run2.5.csv.
 std::string ResultsFileName(const std::string& programFolder, const std::string& dataFileName);

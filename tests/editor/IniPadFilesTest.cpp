@@ -4,6 +4,8 @@
 #include "support/FormPlacement.h"
 #include "support/MakerInfo.h"
 #include "support/RegistryIni.h"
+#include "support/SafeSave.h"
+#include "support/SafeWriter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -96,6 +98,30 @@ private:
     __user_cap_data_struct FOld[2]{};
     bool FDropped = false;
 };
+
+// The one writer's file operations with every cut to length failing: an in-place rewrite fails
+// after the recovery copy is on disk and the file has been written over, as a crash or an I/O
+// error midway leaves it.
+class TFailingTruncate : public TFileOps {
+public:
+    TFailingTruncate() { SetDefaultFileOps(this); }
+    ~TFailingTruncate() override { SetDefaultFileOps(nullptr); }
+    int Truncate(int, std::uint64_t) override
+    {
+        errno = EIO;
+        return -1;
+    }
+};
+
+// The recovery copy that a save of path leaves behind when it is interrupted.
+void LeaveRecoveryCopy(const QString& path, const QByteArray& bytes)
+{
+    const QString copy = QString::fromStdString(RecoveryCopyOf(path.toStdString()));
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
 
 QString StatusPanelText(QMainWindow& form, const char* name)
 {
@@ -271,6 +297,9 @@ TEST_P(IniPadCloseTest, AsksBeforeClosingAndAnswersAsChosen)
     if (c.edited && !c.named && c.answer == QMessageBox::Yes)
         Dialogs.Expect(c.saveAsAccepted ? TDialogScript::ChooseFile(PathOf("a.ini"))
                                         : TDialogScript::Cancel());
+    // a.ini exists and is not the file being edited: replacing it is asked.
+    if (c.edited && !c.named && c.answer == QMessageBox::Yes && c.saveAsAccepted)
+        Dialogs.Expect(TDialogScript::Answer(QMessageBox::Yes));
 
     Action("Exit1")->trigger();
 
@@ -415,7 +444,9 @@ TEST_F(IniPadTest, DroppingSeveralFilesLoadsOnlyTheFirst)
     EXPECT_EQ(StateText(), "Ready...");
 }
 
-TEST_F(IniPadTest, NewClearsTextMarksAndUndoButKeepsTheFileForTheNextSave)
+// New used to keep the file name, so that the next Save wrote the new text over the file that had
+// been open; a new document has no name until Save asks for one.
+TEST_F(IniPadTest, NewStartsAnUntitledDocumentThatSaveAsksToName)
 {
     WriteFile(PathOf("a.ini"), "A=1\nB=2\n");
     Form->FileName = PathOf("a.ini");
@@ -428,12 +459,93 @@ TEST_F(IniPadTest, NewClearsTextMarksAndUndoButKeepsTheFileForTheNextSave)
     EXPECT_FALSE(Form->Editor()->isUndoAvailable());
     EXPECT_EQ(Form->Editor()->markersAtLine(0), 0u);
     EXPECT_EQ(Form->Editor()->BookmarkLine(3), -1);
-    EXPECT_EQ(Form->FileName, PathOf("a.ini"));
-    EXPECT_EQ(Form->windowTitle(), PathOf("a.ini"));
+    EXPECT_TRUE(Form->FileName.isEmpty());
+    EXPECT_EQ(Form->windowTitle(), "Untitled");
     EXPECT_EQ(StateText(), "Ready...");
 
+    Type("C=3");
+    // A Save whose dialog is cancelled writes nothing anywhere.
+    Dialogs.Expect(TDialogScript::Cancel());
     Action("FileSave1")->trigger();
-    EXPECT_EQ(ReadFile(PathOf("a.ini")), "");
+    EXPECT_EQ(StateText(), "Modified...");
+
+    Dialogs.Expect(TDialogScript::ChooseFile(PathOf("c.ini"), [](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    }));
+    Action("FileSave1")->trigger();
+    EXPECT_EQ(ReadFile(PathOf("c.ini")), "C=3");
+    EXPECT_EQ(ReadFile(PathOf("a.ini")), "A=1\nB=2\n");
+    EXPECT_EQ(Form->FileName, PathOf("c.ini"));
+    EXPECT_EQ(Form->windowTitle(), PathOf("c.ini"));
+    EXPECT_EQ(StateText(), "Ready...");
+    EXPECT_EQ(QDir(DirPath()).entryList(QDir::Files), (QStringList{"a.ini", "c.ini"}));
+}
+
+// Save As used to replace an existing file without a word. The file being edited, under any of
+// its names, is saved over without a question; any other existing file asks first.
+TEST_F(IniPadTest, SaveAsAsksBeforeReplacingAnotherFile)
+{
+    const struct {
+        const char* Name;
+        const char* Target;
+        bool Asked;
+        QMessageBox::StandardButton Answer;
+        bool Written;
+    } cases[] = {
+        {"another file, No", "b.ini", true, QMessageBox::No, false},
+        {"another file, Escape", "b.ini", true, QMessageBox::Escape, false},
+        {"another file, Yes", "b.ini", true, QMessageBox::Yes, true},
+        {"the file itself", "a.ini", false, QMessageBox::NoButton, true},
+        {"a symbolic link to it", "link.ini", false, QMessageBox::NoButton, true},
+        {"a hard link to it", "hard.ini", false, QMessageBox::NoButton, true},
+        {"a new name", "new.ini", false, QMessageBox::NoButton, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const QString& name : QDir(DirPath()).entryList(QDir::Files | QDir::System))
+            QFile::remove(PathOf(name.toStdString()));
+        WriteFile(PathOf("a.ini"), "A=1\n");
+        WriteFile(PathOf("b.ini"), "B=2\r\n");
+        std::filesystem::create_symlink(Dir / "a.ini", Dir / "link.ini");
+        std::filesystem::create_hard_link(Dir / "a.ini", Dir / "hard.ini");
+        Form->FileName = PathOf("a.ini");
+        ASSERT_TRUE(Form->LoadFile());
+        Type("x");
+
+        QString question;
+        Dialogs.Expect(TDialogScript::ChooseFile(PathOf(c.Target)));
+        if (c.Answer == QMessageBox::Escape)
+            Dialogs.Expect(TDialogScript::PressKey(Qt::Key_Escape, &question));
+        else if (c.Asked)
+            Dialogs.Expect(TDialogScript::Answer(c.Answer, &question));
+        Action("FileSaveAs1")->trigger();
+        EXPECT_TRUE(Dialogs.AllAnswered());
+
+        if (c.Asked) {
+            EXPECT_EQ(question, "\"" + PathOf(c.Target) + "\" already exists.\nReplace it?");
+        }
+        EXPECT_EQ(ReadFile(PathOf(c.Target)), c.Written ? "xA=1\n" : std::string(c.Target) == "b.ini" ? "B=2\r\n" : "A=1\n");
+        if (std::string(c.Target) != "b.ini") {
+            EXPECT_EQ(ReadFile(PathOf("b.ini")), "B=2\r\n");
+        }
+        EXPECT_EQ(Form->FileName, PathOf(c.Written ? c.Target : "a.ini"));
+        EXPECT_EQ(StateText(), c.Written ? "Ready..." : "Modified...");
+    }
+}
+
+TEST_F(IniPadTest, SaveAsOfAnUntitledDocumentOntoAnExistingFileAsksToo)
+{
+    // An untitled document whose Save As is answered No keeps its text and no name.
+    WriteFile(PathOf("b.ini"), "B=2\n");
+    Action("FileNew1")->trigger();
+    Type("new");
+    Dialogs.Expect(TDialogScript::ChooseFile(PathOf("b.ini")));
+    Dialogs.Expect(TDialogScript::Answer(QMessageBox::No));
+    Action("FileSave1")->trigger();
+    EXPECT_EQ(ReadFile(PathOf("b.ini")), "B=2\n");
+    EXPECT_TRUE(Form->FileName.isEmpty());
+    EXPECT_EQ(Form->Editor()->text(), "new");
+    EXPECT_EQ(StateText(), "Modified...");
 }
 
 TEST_F(IniPadTest, AFileThatCannotBeReadIsReportedAndTheOldNameKept)
@@ -672,4 +784,87 @@ TEST_F(IniPadTest, FirstOpensAtItsDesignedPlace)
 {
     TRegistryIniFile(ProgramRegistryKey()).EraseSection("IniPadForm");
     EXPECT_EQ(MakeForm()->pos(), QPoint(294, 205));
+}
+
+// A save that fails midway names the recovery copy; opening the file offers that copy, whose text
+// stays in the window as an edit until a save succeeds, which removes the copy.
+TEST_F(IniPadTest, AnInterruptedSavesCopyIsNamedThenOfferedAndTakingItLoadsItsText)
+{
+    WriteFile(PathOf("a.ini"), "Rows=4\r\nCols=8\r\n");
+    // Two hard links: the file is rewritten in place, after its recovery copy.
+    std::filesystem::create_hard_link(Dir / "a.ini", Dir / "b.ini");
+    Form->FileName = PathOf("a.ini");
+    ASSERT_TRUE(Form->LoadFile());
+    Form->Editor()->selectAll();
+    Type("R=1");
+
+    QString error;
+    Dialogs.Expect(TDialogScript::Answer(QMessageBox::Ok, &error));
+    {
+        const TFailingTruncate failing;
+        EXPECT_FALSE(Form->SaveFile());
+    }
+    const QString copy = InterruptedSaveOf(PathOf("a.ini"));
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_TRUE(error.startsWith("Cannot save file \"" + PathOf("a.ini") + "\".")) << error.toStdString();
+    EXPECT_TRUE(error.contains("\"" + copy + "\"")) << error.toStdString();
+    // Written over but not cut: the file holds neither text, the copy the new one.
+    EXPECT_EQ(ReadFile(PathOf("a.ini")), "R=1s=4\r\nCols=8\r\n");
+    EXPECT_EQ(ReadFile(copy), "R=1");
+
+    auto form = MakeForm();
+    QString offer;
+    Dialogs.Expect(TDialogScript::Answer(QMessageBox::Yes, &offer));
+    form->FileName = PathOf("a.ini");
+    ASSERT_TRUE(form->LoadFile());
+    EXPECT_TRUE(offer.contains("A save of \"" + PathOf("a.ini") + "\" was interrupted")) << offer.toStdString();
+    EXPECT_TRUE(offer.contains(copy)) << offer.toStdString();
+    EXPECT_EQ(form->Editor()->text(), "R=1");
+    EXPECT_TRUE(form->Modified());
+    EXPECT_EQ(form->windowTitle(), PathOf("a.ini"));
+    EXPECT_TRUE(QFileInfo::exists(copy));
+
+    ASSERT_TRUE(form->SaveFile());
+    EXPECT_EQ(ReadFile(PathOf("a.ini")), "R=1");
+    EXPECT_EQ(ReadFile(PathOf("b.ini")), "R=1");
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(InterruptedSaveOf(PathOf("a.ini")).isEmpty());
+}
+
+// What each answer leaves of the copy; a copy that holds what the file holds is not worth a word.
+TEST_F(IniPadTest, TheRecoveryCopyGoesOnlyWhenLetGoOrWhenItIsWhatTheFileHolds)
+{
+    const struct {
+        const char* Name;
+        QByteArray Copy;
+        bool Asked;
+        QMessageBox::StandardButton Answer;
+        QString Text;
+        bool CopyKept;
+    } cases[] = {
+        {"as it is", "new\n", true, QMessageBox::No, "old\n", true},
+        {"escape", "new\n", true, QMessageBox::Escape, "old\n", true},
+        {"discarded", "new\n", true, QMessageBox::Discard, "old\n", false},
+        {"an empty copy taken", "", true, QMessageBox::Yes, "", true},
+        {"the same bytes", "old\n", false, QMessageBox::NoButton, "old\n", false},
+    };
+    WriteFile(PathOf("a.ini"), "old\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LeaveRecoveryCopy(PathOf("a.ini"), c.Copy);
+        const QString copy = InterruptedSaveOf(PathOf("a.ini"));
+        ASSERT_FALSE(copy.isEmpty());
+        if (c.Answer == QMessageBox::Escape)
+            Dialogs.Expect(TDialogScript::PressKey(Qt::Key_Escape));
+        else if (c.Asked)
+            Dialogs.Expect(TDialogScript::Answer(c.Answer));
+        auto form = MakeForm({PathOf("a.ini")});
+        ASSERT_TRUE(form->LoadCommandLineFile());
+        EXPECT_TRUE(Dialogs.AllAnswered());
+        EXPECT_EQ(form->Editor()->text(), c.Text);
+        EXPECT_EQ(form->Modified(), c.Answer == QMessageBox::Yes);
+        EXPECT_EQ(QFileInfo::exists(copy), c.CopyKept);
+        EXPECT_EQ(ReadFile(PathOf("a.ini")), "old\n");
+        QFile::remove(copy);
+    }
 }

@@ -671,23 +671,34 @@ TEST_F(ControlFormTest, StartOverEscAndFilesOfAnotherSweep)
 
     // Seven lines and part of the eighth, as a stopped run or a crash leaves them.
     const std::string partial = HeadLines(whole, 8) + TailLines(whole, 8).substr(0, 30);
-    // The lines of a sweep that starts one Dry Bulb step later.
+    // The lines of a sweep that starts one Dry Bulb step later, stopped before its end.
     const std::string shifted = HeadLines(whole, 1) + TailLines(HeadLines(whole, 10), 2);
+    // The whole file of another sweep: the second Air Velocity alone, over every Dry Bulb.
+    const std::string otherFinished = HeadLines(whole, 1) + TailLines(HeadLines(whole, 11), 6);
+    const std::string notResults = "Name,Value\r\nx,1\r\n";
 
     const auto click = [](QMessageBox::StandardButton b) { return [b](QMessageBox* box) { box->button(b)->click(); }; };
+    const QString resume = "Results.csv holds 7 of the 20 points of this sweep, from a run that did not finish.";
+    const QString replace = "Replace Results.csv?";
     struct Case {
         const char* Name;
         std::string Bytes;
         std::function<void(QMessageBox*)> Act;
-        bool Asked, Ran;
+        QString Question; // empty: none
+        bool Ran;
     } cases[] = {
-        {"Continue", partial, click(QMessageBox::Yes), true, true},
-        {"Start over", partial, click(QMessageBox::No), true, true},
-        {"Esc", partial, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, true, false},
-        {"the question closed", partial, [](QMessageBox* box) { box->close(); }, true, false},
-        {"a file of another sweep", shifted, click(QMessageBox::Ok), false, true},
-        {"a finished file", whole, click(QMessageBox::Ok), false, true},
-        {"no results file", "Name,Value\r\nx,1\r\n", click(QMessageBox::Ok), false, true},
+        {"Continue", partial, click(QMessageBox::Yes), resume, true},
+        {"Start over", partial, click(QMessageBox::No), resume, true},
+        {"Esc", partial, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, resume, false},
+        {"the question closed", partial, [](QMessageBox* box) { box->close(); }, resume, false},
+        {"another sweep's unfinished file, Replace", shifted, click(QMessageBox::Yes), replace, true},
+        {"another sweep's unfinished file, Cancel", shifted, click(QMessageBox::Cancel), replace, false},
+        {"another sweep's unfinished file, Esc", shifted, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, replace, false},
+        {"another sweep's finished file", otherFinished, click(QMessageBox::Ok), {}, true},
+        {"a finished file", whole, click(QMessageBox::Ok), {}, true},
+        {"no results file, Cancel", notResults, click(QMessageBox::Cancel), replace, false},
+        {"no results file, Replace", notResults, click(QMessageBox::Yes), replace, true},
+        {"an empty file", "", click(QMessageBox::Ok), {}, true},
     };
     Form->DataFileNameEd->setText("Results");
     const std::string file = (ProgramFolder + "Results.csv").toStdString();
@@ -696,18 +707,26 @@ TEST_F(ControlFormTest, StartOverEscAndFilesOfAnotherSweep)
         SCOPED_TRACE(c.Name);
         Spit(file, c.Bytes);
         Form->SetStatusText("Modified...");
-        QStringList buttons;
+        QStringList buttons, details;
         TBoxAction action([&](QMessageBox* box) {
             for (QAbstractButton* b : box->buttons())
                 buttons << b->text();
+            details << box->informativeText();
             c.Act(box);
         });
         const int before = fake.Calculates;
         Form->LoopBtn->click();
         calculations[c.Name] = fake.Calculates - before;
-        EXPECT_EQ(action.Texts.size(), c.Asked ? 1 : 0) << action.Texts.join("|").toStdString();
-        if (c.Asked) {
+        EXPECT_EQ(action.Texts, c.Question.isEmpty() ? QStringList() : QStringList{c.Question});
+        if (c.Question == resume) {
             EXPECT_TRUE(buttons.contains("Continue") && buttons.contains("Start over")) << buttons.join("|").toStdString();
+        } else if (c.Question == replace) {
+            EXPECT_EQ(buttons.size(), 2) << buttons.join("|").toStdString();
+            EXPECT_TRUE(buttons.contains("Replace")) << buttons.join("|").toStdString();
+            const QString detail = details.value(0);
+            EXPECT_TRUE(detail.startsWith("\"" + ProgramFolder + "Results.csv\" ")) << detail.toStdString();
+            EXPECT_TRUE(detail.contains(c.Bytes == notResults ? "is not a results file" : "holds 8 points of another sweep"))
+                << detail.toStdString();
         }
         EXPECT_EQ(Slurp(file), c.Ran ? whole : c.Bytes);
         EXPECT_EQ(Form->StatusText(), c.Ran ? "Ready... (20 Points)" : "Modified...");
@@ -719,6 +738,52 @@ TEST_F(ControlFormTest, StartOverEscAndFilesOfAnotherSweep)
     // The same file examined the same way: starting over calculates the seven kept points again.
     EXPECT_EQ(calculations["Start over"] - calculations["Continue"], 7);
     Form->AttachCoil(TKoruCoil());
+}
+
+// "run2.5" used to write run2.csv, so that "run2.5" and "run2.6" destroyed each other's results.
+TEST_F(ControlFormTest, ADotFollowedByDigitsIsPartOfTheDataFileName)
+{
+    Form->ConnectBtn->click();
+    const struct {
+        const char* Typed;
+        const char* Written;
+    } cases[] = {{"run2.5", "run2.5.csv"}, {"run2.6", "run2.6.csv"}, {"name.txt", "name.csv"}};
+    for (const auto& c : cases) {
+        Form->DataFileNameEd->setText(c.Typed);
+        Form->LoopBtn->click();
+        ASSERT_EQ(Form->StatusText(), "Ready... (4 Points)") << c.Typed;
+    }
+    EXPECT_EQ(QDir(ProgramFolder).entryList({"*.csv"}, QDir::Files, QDir::Name),
+              (QStringList{"name.csv", "run2.5.csv", "run2.6.csv"}));
+    EXPECT_EQ(ReadLines(ProgramFolder + "run2.5.csv").size(), 5u);
+}
+
+// The built-in engine rates face velocities from 0.5 m/s: of 0.1, 0.2 ... 1.0 m/s the first four
+// fail, as koru-sweep reports them for the same grid.
+TEST_F(ControlFormTest, FailedPointsAreCountedAndTheFirstNamedWithTheEnginesReason)
+{
+    Form->ConnectBtn->click();
+    LoopVariables[0].Start = 0.1;
+    LoopVariables[0].End = 1.0;
+    LoopVariables[0].Count = 10;
+    TModalAnswer answer;
+    Form->LoopBtn->click();
+    const QString expected =
+        "Calculation error... 4 points failed to calculate and are written with the engine's zeros; the first, line 2 of " +
+        ProgramFolder + "Results.csv (Vfi 0.10, DBi 27.00, WBi 19.00, te 5.00): The face velocity must lie between "
+        "0.5 m/s and 5 m/s, where the model is validated.";
+    EXPECT_EQ(Form->StatusText(), expected);
+    EXPECT_EQ(answer.Texts, QStringList{expected});
+    const auto lines = ReadLines(ProgramFolder + "Results.csv");
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_TRUE(lines[1].starts_with("0.000, ")) << lines[1];
+    EXPECT_FALSE(lines[5].starts_with("0.000, ")) << lines[5];
+
+    // A run without failures says nothing more.
+    LoopVariables[0].Start = 2.0;
+    Form->LoopBtn->click();
+    EXPECT_EQ(Form->StatusText(), "Ready... (10 Points)");
+    EXPECT_EQ(answer.Texts.size(), 1);
 }
 
 TEST_F(ControlFormTest, UncheckedItemsShowTheValueTheEngineUses)

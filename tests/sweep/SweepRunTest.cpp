@@ -1,4 +1,6 @@
 #include "sweep/SweepRun.h"
+#include "study/FailedPointsText.h"
+#include "study/InterruptedRun.h"
 
 #include "engine/ComCreate.h"
 
@@ -14,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -470,9 +474,103 @@ TEST(ResultsFormat, FileNameRule)
         {"Results", "/p/Results.csv"}, {"name.txt", "/p/name.csv"}, {"a.b", "/p/a.csv"},
         {"", "/p/.csv"},               {"a.b.c", "/p/a.b.csv"},     {"dir.x/name", "/p/dir.x/name.csv"},
         {"name.csv", "/p/name.csv"},
+        // A last dot with digits alone after it belongs to the name, so that "run2.5" and
+        // "run2.6" never share a file; digits mixed with letters are still an extension.
+        {"run2.5", "/p/run2.5.csv"},   {"run.2", "/p/run.2.csv"},     {"1.25", "/p/1.25.csv"},
+        {"v1.0.3", "/p/v1.0.3.csv"},   {"a.5.txt", "/p/a.5.csv"},    {"run2.5b", "/p/run2.csv"},
+        {"run2.", "/p/run2.csv"},      {"d.1/name", "/p/d.1/name.csv"}, {"d.1/name.txt", "/p/d.1/name.csv"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ResultsFileName("/p/", c.name), c.expected) << c.name;
+}
+
+// The closing words on failed points, written out by hand: one and several, a slice that starts
+// later in the grid, a file without a header, and a first failure that an earlier run wrote.
+TEST(FailedPoints, TextCountsThemAndNamesTheFirstWithItsReason)
+{
+    TFailedPoints one;
+    one.Count = 1;
+    one.FirstPoint = 3;
+    one.FirstValues = {0, 0, 2.5, 27, 19.1, 5, 0, 0, 27, 19};
+    one.FirstReason = "face velocity below 0.5 m/s";
+    TFailedPoints many = one;
+    many.Count = 12;
+    TFailedPoints earlier = many;
+    earlier.FirstReason.clear();
+    const struct {
+        const TFailedPoints* Failed;
+        std::int64_t First;
+        bool Header;
+        const char* Expected;
+    } cases[] = {
+        {&one, 0, true, "1 point failed to calculate and is written with the engine's zeros; the first, line 5 of "
+                        "out.csv (Vfi 2.50, DBi 27.00, WBi 19.10, te 5.00): face velocity below 0.5 m/s"},
+        {&many, 2, false, "12 points failed to calculate and are written with the engine's zeros; the first, line 2 "
+                          "of out.csv (Vfi 2.50, DBi 27.00, WBi 19.10, te 5.00): face velocity below 0.5 m/s"},
+        {&earlier, 0, true, "12 points failed to calculate and are written with the engine's zeros; the first, line 5 "
+                            "of out.csv, was written by the earlier run that this one continued"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FailedPointsText(*c.Failed, c.First, c.Header, "out.csv"), c.Expected);
+    EXPECT_EQ(FailedPointsText(TFailedPoints{}, 0, true, "out.csv"), "");
+}
+
+// Lines of a grid of Vfi (outer) by `inner` values of DBi, as a run writes them, from point `skip`
+// on, `count` of them.
+std::string GridLines(int inner, int skip, int count)
+{
+    std::string text;
+    for (int i = skip; i < skip + count; ++i) {
+        char line[128];
+        std::snprintf(line, sizeof line, "0.500, 0.250, %.2f, %.2f, 18.00, 6.00, 12.500, 9.250, 15.00, 13.00\r\n",
+                      2.0 + i / inner, 25.0 + 2.5 * (i % inner));
+        text += line;
+    }
+    return text;
+}
+
+// What Loop asks about before it writes a file anew; the window's tests drive the questions.
+TEST(ReplaceCheck, TellsNotResultsAndUnfinishedRunsFromWhatMayGo)
+{
+    const std::string header(ResultsHeader);
+    const std::string unitsHeader = "ma [lb/min], Qai [cfm], Vfi [fpm], DBi [\u00B0F], WBi [\u00B0F], te [\u00B0F], "
+                                    "Qt [MBh], Qs [MBh], DBo [\u00B0F], WBo [\u00B0F]\r\n";
+    const std::string grid = GridLines(4, 0, 12);
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        TReplaceRisk Risk;
+        std::int64_t Points;
+    } cases[] = {
+        {"empty", "", TReplaceRisk::rkNone, 0},
+        {"a header alone", header, TReplaceRisk::rkNone, 0},
+        {"a finished 3 x 4 grid", header + grid, TReplaceRisk::rkNone, 0},
+        {"a finished grid without header (a shard)", grid, TReplaceRisk::rkNone, 0},
+        {"a finished grid in other units", unitsHeader + grid, TReplaceRisk::rkNone, 0},
+        {"a grid that starts later, finished", header + GridLines(4, 4, 8), TReplaceRisk::rkNone, 0},
+        {"stopped inside the inner loop", header + GridLines(4, 0, 10), TReplaceRisk::rkUnfinishedRun, 10},
+        {"started inside the inner loop", header + GridLines(4, 1, 11), TReplaceRisk::rkUnfinishedRun, 11},
+        {"cut inside a line", header + grid.substr(0, grid.size() - 5), TReplaceRisk::rkUnfinishedRun, 12},
+        {"a line that is no results", header + grid + "total, 12\r\n", TReplaceRisk::rkUnfinishedRun, 12},
+        {"not results", "Name,Value\r\nx,1\r\n", TReplaceRisk::rkNotResults, 0},
+        {"a blank first line", "\r\n" + header + grid, TReplaceRisk::rkNotResults, 0},
+        {"an INI file", "[Coil]\r\nRows=4\r\n", TReplaceRisk::rkNotResults, 0},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            std::ofstream out(dir / "r.csv", std::ios::binary | std::ios::trunc);
+            out << c.Bytes;
+        }
+        const TReplaceCheck check = CheckBeforeReplacing(dir / "r.csv");
+        EXPECT_EQ(check.Risk, c.Risk);
+        EXPECT_EQ(check.Points, c.Points);
+    }
+    // Nothing to read, nothing replaced: a FIFO is written through, and must not block here.
+    ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
+    EXPECT_EQ(CheckBeforeReplacing(dir / "fifo.csv").Risk, TReplaceRisk::rkNone);
+    EXPECT_EQ(CheckBeforeReplacing(dir / "missing.csv").Risk, TReplaceRisk::rkNone);
 }
 
 } // namespace

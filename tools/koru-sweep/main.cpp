@@ -10,6 +10,7 @@
 #include "study/ResumeCheck.h"
 #include "study/SweepGrid.h"
 #include "study/WorkerCount.h"
+#include "study/FailedPointsText.h"
 #include "sweep/LoopVariables.h"
 #include "sweep/ResultsFile.h"
 #include "sweep/SweepRun.h"
@@ -140,24 +141,8 @@ private:
 void ReportFailedPoints(const TFailedPoints& failed, std::int64_t first, bool header, const std::string& output,
                         const TResultsUnits* units)
 {
-    if (failed.Count == 0)
-        return;
-    const std::int64_t line = failed.FirstPoint - first + 1 + (header ? 1 : 0);
-    std::string where;
-    for (const int c : ResultsInputColumns) {
-        char value[64];
-        // The values are those of the file's line, in its units.
-        std::snprintf(value, sizeof value, "%s %.*f%s", std::string(ResultsColumns[c].Name).c_str(),
-                      units ? units->Decimals(c) : ResultsColumns[c].Decimals, failed.FirstValues[static_cast<std::size_t>(c)],
-                      units ? (" " + units->Label(c)).c_str() : "");
-        where += (where.empty() ? "" : ", ") + std::string(value);
-    }
-    const std::string firstLine = "line " + std::to_string(line) + " of " + output;
-    std::fprintf(stderr, "koru-sweep: %lld point%s failed to calculate and %s written with the engine's zeros; %s\n",
-                 static_cast<long long>(failed.Count), failed.Count == 1 ? "" : "s", failed.Count == 1 ? "is" : "are",
-                 failed.FirstReason.empty()
-                     ? ("the first, " + firstLine + ", was written by the earlier run that this one continued").c_str()
-                     : ("the first, " + firstLine + " (" + where + "): " + failed.FirstReason).c_str());
+    if (failed.Count > 0)
+        std::fprintf(stderr, "koru-sweep: %s\n", FailedPointsText(failed, first, header, output, units).c_str());
 }
 
 int Run(const TOptions& given)
