@@ -136,40 +136,57 @@ void TResultsReader::Line(std::string_view line)
         if (Trim(line).empty())
             return;
         if (FStats.Lines == 1) {
-            if (const std::optional<TResultsUnits> units = ParseResultsHeader(line)) {
+            std::string problem;
+            if (const std::optional<TResultsHeaderColumns> header = ParseResultsHeaderColumns(line, problem)) {
                 FStats.HeaderSeen = true;
-                FStats.Units = *units;
+                FStats.Units = header->Units;
+                FStats.Reordered = !header->InFileOrder();
+                FColumns = header->Columns;
                 return;
             }
-            if (Trim(line).starts_with(ResultsColumns[0].Name) && line.find('[') != std::string_view::npos) {
-                FStats.UnknownUnitsHeader = std::string(Trim(line));
+            if (!problem.empty()) {
+                FStats.BadHeader = std::string(Trim(line));
+                FStats.BadHeaderReason = problem;
                 return;
             }
         }
         if (ParseResultsLine(line, row)) {
+            if (FStats.Reordered) {
+                const TResultsRow fields = row;
+                for (std::size_t i = 0; i < fields.size(); ++i)
+                    row[static_cast<std::size_t>(FColumns[i])] = fields[i];
+            }
             ++FStats.Rows;
-            FSink(row);
+            if (IsFailedPoint(row) && FStats.Failed++ == 0)
+                FStats.FirstFailedLine = FStats.Lines;
+            FSink(row, FStats.Lines);
             return;
         }
     }
     ++FStats.Skipped;
-    if (FStats.FirstSkippedLine == 0)
+    if (FStats.FirstSkippedLine == 0) {
         FStats.FirstSkippedLine = FStats.Lines;
+        // An overlong line is not held; its start is gone.
+        FStats.FirstSkippedText = overlong ? "(a line of more than 4096 characters)" : std::string(Trim(line.substr(0, 80)));
+    }
 }
 
 namespace {
 
-void RefuseUnknownUnits(const std::string& path, const TResultsReadStats& stats)
+void RefuseBadHeader(const std::string& path, const TResultsReadStats& stats)
 {
-    if (!stats.UnknownUnitsHeader.empty())
-        throw EResultsReadError("The header of \"" + path + "\", \"" + stats.UnknownUnitsHeader +
-                                "\", must name a unit of every column that the program knows (koru-sweep "
-                                "--list-units lists them); its numbers cannot be read in the right units");
+    if (!stats.BadHeader.empty())
+        throw EResultsReadError("The header of \"" + path + "\", \"" + stats.BadHeader + "\", " + stats.BadHeaderReason);
 }
 
 } // namespace
 
 TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader::TRowSink& sink)
+{
+    return ReadResultsFile(path, [&sink](const TResultsRow& row, std::int64_t) { sink(row); });
+}
+
+TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader::TLineSink& sink)
 {
     // Binary, so that the lines keep their CR LF and a stray Ctrl-Z ends nothing; on Windows a
     // wide name, so that any path opens.
@@ -186,9 +203,9 @@ TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader:
         const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file);
         if (n > 0)
             reader.Feed(std::string_view(buffer.data(), n));
-        if (!reader.Stats().UnknownUnitsHeader.empty()) {
+        if (!reader.Stats().BadHeader.empty()) {
             std::fclose(file);
-            RefuseUnknownUnits(path, reader.Stats());
+            RefuseBadHeader(path, reader.Stats());
         }
         if (n < buffer.size()) {
             if (std::ferror(file)) {
@@ -201,7 +218,7 @@ TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader:
     }
     std::fclose(file);
     reader.Finish();
-    RefuseUnknownUnits(path, reader.Stats());
+    RefuseBadHeader(path, reader.Stats());
     return reader.Stats();
 }
 

@@ -26,12 +26,17 @@ struct TResultsReadStats {
     std::int64_t Rows = 0;             // lines read as ten numbers
     std::int64_t Skipped = 0;          // lines that did not parse
     std::int64_t FirstSkippedLine = 0; // 1-based; 0 when none was skipped
+    std::string FirstSkippedText;      // its start, for a message
+    std::int64_t Failed = 0;           // rows that are failed points (IsFailedPoint)
+    std::int64_t FirstFailedLine = 0;  // 1-based; 0 when none failed
     bool HeaderSeen = false;
     // The units the header names; the engine's, unnamed, for a plain header or none.
     TResultsUnits Units;
-    // A first line that names the columns with units of which some are unknown or missing: its
-    // numbers cannot be read as any units, and ReadResultsFile refuses the file.
-    std::string UnknownUnitsHeader;
+    // A header in another order is read by name: the rows come out in the usual column order.
+    bool Reordered = false;
+    // A first line taken for a header whose columns or units cannot be read (unknown names, a
+    // unit the program does not know): the line and why. ReadResultsFile refuses the file.
+    std::string BadHeader, BadHeaderReason;
 };
 
 // Ten finite numbers separated by commas, blanks around them allowed. A file written where the
@@ -54,7 +59,10 @@ bool IsResultsHeader(std::string_view line);
 class TResultsReader {
 public:
     using TRowSink = std::function<void(const TResultsRow&)>;
-    explicit TResultsReader(TRowSink sink) : FSink(std::move(sink)) {}
+    // With the 1-based line number of the row.
+    using TLineSink = std::function<void(const TResultsRow&, std::int64_t)>;
+    explicit TResultsReader(TRowSink sink) : FSink([sink = std::move(sink)](const TResultsRow& row, std::int64_t) { sink(row); }) {}
+    explicit TResultsReader(TLineSink sink) : FSink(std::move(sink)) {}
 
     void Feed(std::string_view bytes);
     // The last line may lack its line end.
@@ -67,8 +75,9 @@ public:
 private:
     void Line(std::string_view line);
 
-    TRowSink FSink;
+    TLineSink FSink;
     TResultsReadStats FStats;
+    std::array<int, ResultsColumnCount> FColumns{}; // the column of each field, for a header by name
     std::string FPartial;
     bool FOverlong = false;
 };
@@ -76,6 +85,7 @@ private:
 // Streams a whole file through a reader. Raises EResultsReadError when it cannot be read, or when
 // its header names units the program does not know.
 TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader::TRowSink& sink);
+TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader::TLineSink& sink);
 
 struct TResultsTable {
     std::vector<TResultsRow> Rows;

@@ -70,24 +70,27 @@ TResultsComparison CompareKeyed(const std::vector<TCompareRow>& a, const std::ve
     result.RowsA = static_cast<std::int64_t>(a.size());
     result.RowsB = static_cast<std::int64_t>(b.size());
 
-    // B's lines by their inputs, each list in file order; the same text always reads as the same
-    // double, so exact keys pair the lines whose inputs are written alike.
-    std::map<TCompareInputs, std::vector<std::size_t>> inB;
+    // B's lines by their inputs; the same text always reads as the same double, so exact keys
+    // pair the lines whose inputs are written alike.
+    std::map<TCompareInputs, std::size_t> inB;
     for (std::size_t i = 0; i < b.size(); ++i)
-        inB[keyB(i)].push_back(i);
-    std::map<TCompareInputs, std::size_t> taken;
+        if (const auto [at, added] = inB.emplace(keyB(i), i); !added)
+            throw EDuplicatePoint(true, at->second, i);
+    std::map<TCompareInputs, std::size_t> inA;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (const auto [at, added] = inA.emplace(keyA(i), i); !added)
+            throw EDuplicatePoint(false, at->second, i);
 
     std::array<double, ResultsColumnCount> sumAbs{}, sumRel{};
     for (std::size_t i = 0; i < a.size(); ++i) {
         const TCompareRow& rowA = a[i];
         const TCompareInputs key = keyA(i);
         const auto found = inB.find(key);
-        std::size_t& next = taken[key];
-        if (found == inB.end() || next >= found->second.size()) {
+        if (found == inB.end()) {
             ++result.OnlyA;
             continue;
         }
-        const TCompareRow& rowB = b[found->second[next++]];
+        const TCompareRow& rowB = b[found->second];
         ++result.Shared;
         TComparedPoint point;
         point.Inputs = InputsOf(rowA);

@@ -56,8 +56,20 @@ struct TResultsComparison {
 
 using TCompareTolerances = std::array<std::optional<TCompareTolerance>, ResultsColumnCount>;
 
-// Tolerances by column; a result column without one must match exactly. Lines of the same inputs
-// within one file are paired in their order: the first of A with the first of B, and so on.
+// A file that holds one point (the same inputs) twice: which one could be compared is anybody's
+// guess. Rows count the file's results lines from 0.
+class EDuplicatePoint : public std::invalid_argument {
+public:
+    EDuplicatePoint(bool inB, std::size_t first, std::size_t second)
+        : std::invalid_argument("a point appears twice in one file"), InB(inB), First(first), Second(second)
+    {
+    }
+    bool InB;
+    std::size_t First, Second;
+};
+
+// Tolerances by column; a result column without one must match exactly. Throws EDuplicatePoint
+// for a point that either file holds twice.
 TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::vector<TCompareRow>& b,
                                   const TCompareTolerances& tolerances);
 

@@ -108,13 +108,13 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(PathOf(a), PathOf(b), ec) && !ec;
 }
 
-TResultsTable LoadReportedResults(const std::string& file)
+TResultsTable LoadReportedResults(const std::string& file, bool tellSkipped)
 {
     // A header of unknown units is refused by the reader (EResultsReadError).
     TResultsTable table = LoadResultsTable(file);
     if (table.Rows.empty())
         throw std::invalid_argument(file + " holds no results lines (ten numbers a line)");
-    if (table.Stats.Skipped > 0)
+    if (tellSkipped && table.Stats.Skipped > 0)
         std::fprintf(stderr, "koru-sweep: %lld lines of %s are not results lines and are left out (the first is line %lld)\n",
                      static_cast<long long>(table.Stats.Skipped), file.c_str(),
                      static_cast<long long>(table.Stats.FirstSkippedLine));
@@ -126,6 +126,21 @@ namespace {
 int Summarise(const std::string& file, const std::optional<std::string>& csv, const std::optional<TResultsUnits>& asked)
 {
     TResultsTable table = LoadReportedResults(file);
+    // A failed point's zeros are no values: a minimum of 0 kW, or an echoed DBi as the largest
+    // DBo, would be figures of no coil.
+    const TResultsReadStats& stats = table.Stats;
+    if (stats.Failed == stats.Rows) {
+        std::fprintf(stderr, "koru-sweep: --summary: no point of %s was rated: all %lld are failed points (the engine's zeros "
+                             "for ma, Qt and Qs), so there is nothing to summarise\n",
+                     file.c_str(), static_cast<long long>(stats.Rows));
+        return 1;
+    }
+    if (stats.Failed > 0) {
+        std::erase_if(table.Rows, [](const TResultsRow& row) { return IsFailedPoint(row); });
+        std::fprintf(stderr, "koru-sweep: %lld failed points of %s (the engine's zeros for ma, Qt and Qs) are left out of every "
+                             "figure (the first is line %lld)\n",
+                     static_cast<long long>(stats.Failed), file.c_str(), static_cast<long long>(stats.FirstFailedLine));
+    }
     const TResultsUnits units = asked.value_or(table.Stats.Units);
     ConvertResultsRows(table.Rows, table.Stats.Units, units);
     const TResultsSummary summary = SummariseResults(table.Rows);
@@ -135,7 +150,9 @@ int Summarise(const std::string& file, const std::optional<std::string>& csv, co
         std::string inputs;
         for (int input : summary.VariedInputs)
             inputs += (inputs.empty() ? "" : ", ") + std::string(ResultsColumns[static_cast<std::size_t>(input)].Name);
-        std::printf("%s: %lld points; %s\n\n%s", file.c_str(), static_cast<long long>(summary.Rows),
+        const std::string failed =
+            stats.Failed ? " rated (" + std::to_string(stats.Failed) + " failed points left out)" : std::string();
+        std::printf("%s: %lld points%s; %s\n\n%s", file.c_str(), static_cast<long long>(summary.Rows), failed.c_str(),
                     inputs.empty() ? "no input varies, so there are no correlations"
                                    : ("varied inputs " + inputs + "; Pearson's and Spearman's correlations with each").c_str(),
                     Table(rows).c_str());
@@ -150,7 +167,7 @@ int Summarise(const std::string& file, const std::optional<std::string>& csv, co
     }
     if (const int status = SaveReport(*csv, text, "summary"))
         return status;
-    std::fprintf(stderr, "Summary of %s (%lld points) written to %s\n", file.c_str(), static_cast<long long>(summary.Rows),
+    std::fprintf(stderr, "Summary of %s (%lld points rated) written to %s\n", file.c_str(), static_cast<long long>(summary.Rows),
                  csv->c_str());
     return 0;
 }

@@ -10,8 +10,8 @@
 int RunSummary(const TOptions& options);
 
 // The results lines of a file that a report reads; throws std::invalid_argument for a file with
-// none, and says on standard error how many lines were not results lines.
-TResultsTable LoadReportedResults(const std::string& file);
+// none, and unless told not to, says on standard error how many lines were not results lines.
+TResultsTable LoadReportedResults(const std::string& file, bool tellSkipped = true);
 
 // Whether the two names are one file that exists (std::filesystem::equivalent), so that a run never
 // writes over what it reads.
