@@ -2,7 +2,7 @@
 
 #include "ReportFile.h"
 #include "Summary.h"
-#include "plot/ResultsReader.h"
+#include "results/ResultsReader.h"
 #include "results/ResultsCompare.h"
 
 #include <charconv>

@@ -1,7 +1,7 @@
 #include "Summary.h"
 
 #include "ReportFile.h"
-#include "plot/ResultsReader.h"
+#include "results/ResultsReader.h"
 #include "results/ResultsSummary.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // koru-sweep --summary: the minimum, mean and maximum of each column of a results file, and the
 // correlations of each varied input with each result.
 #include "Options.h"
-#include "plot/ResultsReader.h"
+#include "results/ResultsReader.h"
 
 // Reads the file of --summary (a grid's or a design's results, with or without the header) and
 // prints an aligned table on standard output, or with -o writes CSV ("-o -": standard output).

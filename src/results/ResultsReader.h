@@ -1,11 +1,13 @@
 #pragma once
-// Reads a sweep's results file for plotting: the header, then ten numbers a line. Lines that do
-// not parse are skipped and counted, never fatal, so that a damaged or half-written file still
-// plots what it holds. The file is read in chunks; only the numbers are kept.
+// Reads a sweep's results file, for the Plot window and koru-sweep's reports: the header, then
+// ten numbers a line. Lines that do not parse are skipped and counted, never fatal, so that a
+// damaged or half-written file still plots what it holds; a report decides what to make of them.
+// Files are read in large blocks whose lines several workers parse at once.
 #include "results/ResultsFormat.h"
 #include "results/ResultsUnits.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -73,14 +75,72 @@ public:
     static constexpr std::size_t MaxLineLength = 4096;
 
 private:
+    friend class TResultsBlockReader;
     void Line(std::string_view line);
+    // For a piece of a file after its first line: no header, no byte order mark, and the header's
+    // reading of the columns taken from the reader of that first line.
+    void ContinueAfter(const TResultsReader& head);
 
+    bool FMidFile = false;
     TLineSink FSink;
     TResultsReadStats FStats;
     std::array<int, ResultsColumnCount> FColumns{}; // the column of each field, for a header by name
     std::string FPartial;
     bool FOverlong = false;
 };
+
+// Reads a file, or bytes already in memory, in blocks of about `blockBytes` a worker; the
+// complete lines of each block are cut into one piece a worker, each parsed by a reader of its
+// own, and handed out in file order. Gives the rows and counts that one reader fed the whole file
+// would, at a fraction of the time.
+class TResultsBlockReader {
+public:
+    static constexpr std::size_t DefaultBlockBytes = std::size_t{4} << 20;
+    // Raises EResultsReadError when the file cannot be opened.
+    TResultsBlockReader(const std::string& path, unsigned workers, std::size_t blockBytes = DefaultBlockBytes);
+    TResultsBlockReader(std::string_view bytes, unsigned workers, std::size_t blockBytes = DefaultBlockBytes);
+    ~TResultsBlockReader();
+    TResultsBlockReader(const TResultsBlockReader&) = delete;
+    TResultsBlockReader& operator=(const TResultsBlockReader&) = delete;
+
+    struct TPiece {
+        std::vector<TResultsRow> Rows;
+        std::int64_t FirstRow = 0; // the index of Rows[0] among the file's rows
+    };
+    // Reads and parses the next block; false once the file is done. Raises EResultsReadError when
+    // the file cannot be read, or when its header cannot be (ReadResultsFile's refusals).
+    bool Next();
+    const std::vector<TPiece>& Pieces() const { return FPieces; }
+    // The counts so far; the file's once Next has returned false. The units are known after the
+    // first Next.
+    const TResultsReadStats& Stats() const { return FStats; }
+    unsigned Workers() const { return FWorkers; }
+    const std::string& Path() const { return FPath; }
+
+private:
+    bool Fill();
+    void Parse(std::string_view block, bool last);
+
+    std::string FPath;
+    std::FILE* FFile = nullptr;
+    std::string_view FMemory;
+    unsigned FWorkers;
+    std::size_t FBlockBytes;
+    std::string FBuffer;    // the block: the carried start of a line, then what was read
+    bool FDropping = false; // within an overlong line, which is not held
+    bool FEnd = false;
+    bool FStarted = false;
+    TResultsReader FHead;   // reads the first line alone: the header that the pieces go by
+    std::vector<TResultsRow> FHeadRows;
+    TResultsReadStats FStats;
+    std::vector<TPiece> FPieces;
+};
+
+// Runs job(0) .. job(count - 1), each on a thread of its own but the first, on the caller's.
+void RunOnWorkers(unsigned count, const std::function<void(unsigned)>& job);
+
+// The workers a reader uses by default: the processors this process may run on.
+unsigned DefaultReadWorkers();
 
 // Streams a whole file through a reader. Raises EResultsReadError when it cannot be read, or when
 // its header names units the program does not know.
