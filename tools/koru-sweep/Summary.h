@@ -13,6 +13,9 @@ int RunSummary(const TOptions& options);
 // none, and unless told not to, says on standard error how many lines were not results lines.
 TResultsTable LoadReportedResults(const std::string& file, bool tellSkipped = true);
 
+// The workers that read a file: --jobs, else those a sweep would use.
+unsigned ReadWorkers(const TOptions& options);
+
 // Whether the two names are one file that exists (std::filesystem::equivalent), so that a run never
 // writes over what it reads.
 bool SameFile(const std::string& a, const std::string& b);
