@@ -67,8 +67,41 @@ bool ParseNumber(std::string_view text, bool decimalComma, double& value)
 
 } // namespace
 
+namespace {
+
+// The usual line, "0.500, 0.410, ...", in one pass: each number read where it stands, with no
+// field cut out and trimmed first. Anything else (a decimal comma, a stray character) is left to
+// the general reading below, which decides; this one only ever agrees with it.
+bool ParsePlainLine(std::string_view line, TResultsRow& row)
+{
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        while (p != end && (*p == ' ' || *p == '\t'))
+            ++p;
+        if (p != end && *p == '+')
+            ++p;
+        const auto [next, ec] = std::from_chars(p, end, row[i]);
+        if (ec != std::errc() || next == p || next - p > 64 || !std::isfinite(row[i]))
+            return false;
+        p = next;
+        while (p != end && (*p == ' ' || *p == '\t' || *p == '\r'))
+            ++p;
+        if (i + 1 < row.size()) {
+            if (p == end || *p != ',')
+                return false;
+            ++p;
+        }
+    }
+    return p == end;
+}
+
+} // namespace
+
 bool ParseResultsLine(std::string_view line, TResultsRow& row)
 {
+    if (ParsePlainLine(line, row))
+        return true;
     std::array<std::string_view, ResultsColumnCount> fields;
     bool decimalComma = false;
     if (!Split(line, ",", fields)) {
