@@ -2,7 +2,8 @@
 # The headline file end to end: koru-sweep writes the N^4 grid (default 50^4, 6.25 million points,
 # some 436 MB), then --summary, --compare of the file with itself and with a shuffled copy, and
 # the Plot window open it. Each is timed against the awk baseline, one column summed, in the same
-# run on the same machine, with its peak memory (GNU time's maximum resident set).
+# run on the same machine, with its peak memory (GNU time's maximum resident set). Elapsed and CPU
+# (user + system) ratios are both given: on a shared machine the CPU time is the steadier.
 #   bench/results/run-headline-bench.sh [BUILD_DIR] [N]
 #   KORU_BEFORE_BIN=/path/to/bin  also time another build's koru-sweep (an older one) on the same
 #                                 file, for the ratios before and after.
@@ -25,10 +26,10 @@ fail() {
 [ -x "$timer" ] || fail "no timer at $timer (install Debian's \"time\" package, or name one in KORU_BENCH_TIME)"
 [ -x "$bin/koru-sweep" ] || fail "no $bin/koru-sweep: build it first"
 
-measure() { # name command...: appends "name seconds peak-kB" to the results
+measure() { # name command...: appends "name seconds peak-kB user system" to the results
   name=$1; shift
   status=0
-  "$timer" -f "%e %M" -o "$out/time" "$@" >"$out/stdout" 2>"$out/stderr" || status=$?
+  "$timer" -f "%e %M %U %S" -o "$out/time" "$@" >"$out/stdout" 2>"$out/stderr" || status=$?
   # --compare exits 1 for points outside the tolerances; anything else is a failure.
   [ "$status" -le 1 ] || { cat "$out/stderr" >&2; fail "$name exited $status"; }
   echo "$name $(tail -n 1 "$out/time")" >>"$out/results"
@@ -61,14 +62,16 @@ fi
 rm -f "$out/grid.csv"
 
 awk -v size="$size" '
-  { t[$1] = $2; m[$1] = $3 / 1024 }
+  { t[$1] = $2; m[$1] = $3 / 1024; cpu[$1] = $4 + $5 }
   function row(name, label, goal) {
     if (!(name in t)) return
-    printf "%-44s %7.2f s  %6.2fx awk  peak %7.1f MB%s\n", label, t[name], t[name] / base, m[name], goal == "" ? "" : "  (goal " goal ")"
+    printf "%-42s %6.2f s %5.2fx awk  CPU %6.2f s %5.2fx  peak %7.1f MB%s\n", label, t[name], t[name] / base,
+           cpu[name], cpu[name] / cbase, m[name], goal == "" ? "" : "  (goal " goal ")"
   }
   END {
     base = t["awk"] > 0 ? t["awk"] : 0.01
-    printf "%-44s %7.2f s  baseline    peak %7.1f MB\n", "awk -F, {s += $7}", t["awk"], m["awk"]
+    cbase = cpu["awk"] > 0 ? cpu["awk"] : 0.01
+    printf "%-42s %6.2f s baseline   CPU %6.2f s baseline  peak %7.1f MB\n", "awk -F, {s += $7}", t["awk"], cpu["awk"], m["awk"]
     row("summary", "koru-sweep --summary", "<= 1.0x, peak < 450 MB")
     row("compare", "koru-sweep --compare, same order", "<= 1.0x, peak < 100 MB")
     row("compare-shuffled", "koru-sweep --compare, one file shuffled", sprintf("peak <= %.0f MB, the file", size / 1048576))

@@ -113,25 +113,44 @@ struct TMoments {
     // Co-moments of each input with each column: sum of (x - mean x)(y - mean y).
     std::array<std::array<double, ResultsColumnCount>, ResultsInputColumns.size()> C{};
 
-    void Add(const std::array<double, ResultsColumnCount>& row)
+    // The rows of one piece, in two passes over them: the means first, then the deviations from
+    // them, which is as stable as Welford's update without its division a value.
+    template <class TRows, class TRated>
+    void AddPiece(const TRows& rows, TRated rated)
     {
-        ++N;
-        const double n = static_cast<double>(N);
-        std::array<double, ResultsColumnCount> before{};
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            if (N == 1 || row[c] < Min[c])
-                Min[c] = row[c];
-            if (N == 1 || row[c] > Max[c])
-                Max[c] = row[c];
-            before[c] = row[c] - Mean[c];
-            Mean[c] += before[c] / n;
-            M2[c] += before[c] * (row[c] - Mean[c]);
+        TMoments piece;
+        std::array<double, ResultsColumnCount> sum{};
+        for (const auto& row : rows) {
+            if (!rated(row))
+                continue;
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                if (piece.N == 0 || row[c] < piece.Min[c])
+                    piece.Min[c] = row[c];
+                if (piece.N == 0 || row[c] > piece.Max[c])
+                    piece.Max[c] = row[c];
+                sum[c] += row[c];
+            }
+            ++piece.N;
         }
-        for (std::size_t i = 0; i < ResultsInputColumns.size(); ++i) {
-            const double dx = before[static_cast<std::size_t>(ResultsInputColumns[i])];
-            for (std::size_t c = 0; c < row.size(); ++c)
-                C[i][c] += dx * (row[c] - Mean[c]);
+        if (piece.N == 0)
+            return;
+        for (std::size_t c = 0; c < sum.size(); ++c)
+            piece.Mean[c] = sum[c] / static_cast<double>(piece.N);
+        for (const auto& row : rows) {
+            if (!rated(row))
+                continue;
+            std::array<double, ResultsColumnCount> d{};
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                d[c] = row[c] - piece.Mean[c];
+                piece.M2[c] += d[c] * d[c];
+            }
+            for (std::size_t i = 0; i < ResultsInputColumns.size(); ++i) {
+                const double dx = d[static_cast<std::size_t>(ResultsInputColumns[i])];
+                for (std::size_t c = 0; c < row.size(); ++c)
+                    piece.C[i][c] += dx * d[c];
+            }
         }
+        Join(piece);
     }
 
     void Join(const TMoments& other)
@@ -170,8 +189,11 @@ public:
     // What a value needs: 0 int16, 1 int32, 2 int64, 3 double.
     int Need(double v) const
     {
-        const double scaled = std::round(v * FScale);
-        if (std::fabs(scaled) > 9e15 || scaled / FScale != v)
+        const double product = v * FScale;
+        if (!(std::fabs(product) < 9e15))
+            return 3;
+        const double scaled = static_cast<double>(Nearest(product));
+        if (scaled / FScale != v)
             return 3;
         return scaled >= INT16_MIN && scaled <= INT16_MAX ? 0 : scaled >= INT32_MIN && scaled <= INT32_MAX ? 1 : 2;
     }
@@ -191,7 +213,7 @@ public:
                 if constexpr (std::is_same_v<T, double>)
                     values[i] = v;
                 else
-                    values[i] = static_cast<T>(std::llround(v * FScale));
+                    values[i] = static_cast<T>(Nearest(v * FScale));
             },
             FValues);
     }
@@ -269,6 +291,9 @@ private:
         use([&](std::size_t i) { return ranks[i]; });
     }
 
+    // Rounds half away from zero, as llround, inline: a scaled value is within 1e-6 of its integer.
+    static std::int64_t Nearest(double x) { return static_cast<std::int64_t>(x + (x >= 0 ? 0.5 : -0.5)); }
+
     double FScale;
     std::variant<std::vector<std::int16_t>, std::vector<std::int32_t>, std::vector<std::int64_t>, std::vector<double>> FValues;
 };
@@ -290,10 +315,10 @@ TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, 
         std::vector<std::array<int, ResultsColumnCount>> needs(pieces.size());
         RunOnWorkers(static_cast<unsigned>(pieces.size()), [&](unsigned w) {
             needs[w].fill(0);
+            moments[w].AddPiece(pieces[w].Rows, [](const TResultsRow& row) { return !IsFailedPoint(row); });
             for (const TResultsRow& row : pieces[w].Rows) {
                 if (IsFailedPoint(row))
                     continue;
-                moments[w].Add(row);
                 for (std::size_t c = 0; c < row.size(); ++c)
                     needs[w][c] = std::max(needs[w][c], columns[c].Need(row[c]));
             }

@@ -38,8 +38,9 @@ double SpearmanCorrelation(const std::vector<double>& x, const std::vector<doubl
 struct TResultsReadStats;
 
 // The summary of a results file, read once in blocks by `workers` and never held whole: minimum,
-// mean and maximum as the rows go by, Pearson's correlations from co-moments updated one row at a
-// time (Welford's way, pieces joined by Chan's), and Spearman's from each column's ranks. For the
+// mean and maximum as the rows go by, Pearson's correlations from co-moments: each block's
+// piece in two passes over its rows, the pieces joined by Chan's update (Welford's, a piece at a
+// time), so that millions of points lose no digits; Spearman's from each column's ranks. For the
 // ranks it keeps each column's values in the narrowest type that holds them exactly: integers
 // scaled by the column's written decimals, 2 or 4 bytes a value for a sweep's file. Failed points
 // are left out; the figures are in the file's units. Raises EResultsReadError as the reader does.
