@@ -9,10 +9,12 @@
 
 namespace {
 
-// The rows of a file one at a time, read in blocks behind.
+// The rows of a file one at a time, read in blocks behind. Two files are read at once: smaller
+// blocks than the reader's own keep the pair within the memory of one.
 class TRowCursor {
 public:
-    TRowCursor(const std::string& path, unsigned workers) : FReader(path, workers) {}
+    static constexpr std::size_t BlockBytes = std::size_t{1} << 20;
+    TRowCursor(const std::string& path, unsigned workers) : FReader(path, workers, BlockBytes) {}
 
     const TResultsRow* Next()
     {

@@ -114,19 +114,6 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(PathOf(a), PathOf(b), ec) && !ec;
 }
 
-TResultsTable LoadReportedResults(const std::string& file, bool tellSkipped)
-{
-    // A header of unknown units is refused by the reader (EResultsReadError).
-    TResultsTable table = LoadResultsTable(file);
-    if (table.Rows.empty())
-        throw std::invalid_argument(file + " holds no results lines (ten numbers a line)");
-    if (tellSkipped && table.Stats.Skipped > 0)
-        std::fprintf(stderr, "koru-sweep: %lld lines of %s are not results lines and are left out (the first is line %lld)\n",
-                     static_cast<long long>(table.Stats.Skipped), file.c_str(),
-                     static_cast<long long>(table.Stats.FirstSkippedLine));
-    return table;
-}
-
 namespace {
 
 int Summarise(const std::string& file, const std::optional<std::string>& csv, const std::optional<TResultsUnits>& asked,

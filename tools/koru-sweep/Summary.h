@@ -9,10 +9,6 @@
 // Returns the exit status: 2 for a file that cannot be read or holds no results.
 int RunSummary(const TOptions& options);
 
-// The results lines of a file that a report reads; throws std::invalid_argument for a file with
-// none, and unless told not to, says on standard error how many lines were not results lines.
-TResultsTable LoadReportedResults(const std::string& file, bool tellSkipped = true);
-
 // The workers that read a file: --jobs, else those a sweep would use.
 unsigned ReadWorkers(const TOptions& options);
 
