@@ -1,7 +1,7 @@
 #pragma once
 // What the chart draws, worked out from the results rows without Qt: the columns on the axes,
 // the curves of the family, and few enough points that a million-line file still opens fast.
-#include "plot/ResultsReader.h"
+#include "results/ResultsReader.h"
 #include "results/ResultsCompare.h"
 
 #include <optional>

@@ -1,3 +1,2 @@
 list(APPEND KORU_CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/PlotData.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ResultsReader.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PlotData.cpp)

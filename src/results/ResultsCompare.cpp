@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <numeric>
 
 std::pair<int, TCompareTolerance> ParseCompareTolerance(std::string_view text)
 {
@@ -61,148 +63,220 @@ TCompareInputs InputsOf(const TCompareRow& row)
     return inputs;
 }
 
-// Lines are paired on keyA(i) and keyB(j): their inputs, in one set of units.
-template <class TKeyA, class TKeyB>
-TResultsComparison CompareKeyed(const std::vector<TCompareRow>& a, const std::vector<TCompareRow>& b, TKeyA keyA,
-                                TKeyB keyB, const TCompareTolerances& tolerances)
+// A sum whose last digits do not depend on the order of its terms (Neumaier's compensation), so
+// that the streaming and the hash join give one report.
+struct TSum {
+    double Sum = 0, Carry = 0;
+    void Add(double x)
+    {
+        const double t = Sum + x;
+        Carry += std::fabs(Sum) >= std::fabs(x) ? (Sum - t) + x : (x - t) + Sum;
+        Sum = t;
+    }
+    double Value() const { return Sum + Carry; }
+};
+
+void ConvertRow(TCompareRow& row, const TResultsUnits& from, const TResultsUnits& to)
 {
-    TResultsComparison result;
-    result.RowsA = static_cast<std::int64_t>(a.size());
-    result.RowsB = static_cast<std::int64_t>(b.size());
-
-    // B's lines by their inputs, each list in file order; the same text always reads as the same
-    // double, so exact keys pair the lines whose inputs are written alike.
-    std::map<TCompareInputs, std::vector<std::size_t>> inB;
-    for (std::size_t i = 0; i < b.size(); ++i)
-        inB[keyB(i)].push_back(i);
-    std::map<TCompareInputs, std::size_t> taken;
-
-    std::array<double, ResultsColumnCount> sumAbs{}, sumRel{};
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const TCompareRow& rowA = a[i];
-        const TCompareInputs key = keyA(i);
-        const auto found = inB.find(key);
-        std::size_t& next = taken[key];
-        if (found == inB.end() || next >= found->second.size()) {
-            ++result.OnlyA;
-            continue;
-        }
-        const TCompareRow& rowB = b[found->second[next++]];
-        ++result.Shared;
-        TComparedPoint point;
-        point.Inputs = InputsOf(rowA);
-        const bool failedA = IsFailedPoint(rowA[rcMa], rowA[rcQt], rowA[rcQs]);
-        const bool failedB = IsFailedPoint(rowB[rcMa], rowB[rcQt], rowB[rcQs]);
-        for (int c : ResultsOutputColumns)
-            point.Difference[static_cast<std::size_t>(c)] = rowB[static_cast<std::size_t>(c)] - rowA[static_cast<std::size_t>(c)];
-        if (failedA || failedB) {
-            // A failed point's zeros are no values: they stay out of the figures. Failing on one
-            // side only is a change all the same.
-            point.Status = failedA && failedB ? TComparedStatus::FailedBoth
-                           : failedA          ? TComparedStatus::FailedA
-                                              : TComparedStatus::FailedB;
-            if (failedA && failedB)
-                ++result.FailedBoth;
-            else {
-                failedA ? ++result.FailedA : ++result.FailedB;
-                ++result.PointsOutside;
-            }
-            result.Points.push_back(point);
-            continue;
-        }
-        ++result.Compared;
-        bool outside = false;
-        for (int c : ResultsOutputColumns) {
-            const auto col = static_cast<std::size_t>(c);
-            TColumnDifference& d = result.Columns[col];
-            const double abs = std::fabs(point.Difference[col]);
-            sumAbs[col] += abs;
-            if (abs > d.MaxAbs) {
-                d.MaxAbs = abs;
-                d.MaxAbsAt = point.Inputs;
-            }
-            if (rowA[col] != 0) {
-                const double rel = abs / std::fabs(rowA[col]);
-                sumRel[col] += rel;
-                ++d.RelPoints;
-                d.MaxRel = std::max(d.MaxRel, rel);
-            }
-            const TCompareTolerance exact{};
-            if (!WithinTolerance(rowA[col], rowB[col], tolerances[col] ? *tolerances[col] : exact)) {
-                ++d.Outside;
-                outside = true;
-            }
-        }
-        if (outside) {
-            point.Status = TComparedStatus::Outside;
-            ++result.PointsOutside;
-        }
-        result.Points.push_back(point);
-    }
-    result.OnlyB = result.RowsB - result.Shared;
-    for (int c : ResultsOutputColumns) {
+    if (from.Index == to.Index)
+        return;
+    for (int c = 0; c < ResultsColumnCount; ++c) {
         const auto col = static_cast<std::size_t>(c);
-        TColumnDifference& d = result.Columns[col];
-        if (result.Compared > 0)
-            d.MeanAbs = sumAbs[col] / static_cast<double>(result.Compared);
-        if (d.RelPoints > 0)
-            d.MeanRel = sumRel[col] / static_cast<double>(d.RelPoints);
+        row[col] = ConvertResultsValue(c, row[col], from.Index[col], to.Index[col]);
     }
-    return result;
 }
 
 } // namespace
 
-TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::vector<TCompareRow>& b,
-                                  const TCompareTolerances& tolerances)
+// Each input's pairing unit: the coarser file's, whose written values round to themselves.
+TComparePairing::TComparePairing(const TResultsUnits& unitsA, const TResultsUnits& unitsB) : FUnitsA(unitsA), FUnitsB(unitsB)
 {
-    return CompareKeyed(
-        a, b, [&](std::size_t i) { return InputsOf(a[i]); }, [&](std::size_t i) { return InputsOf(b[i]); }, tolerances);
-}
-
-TResultsComparison CompareResultsInUnits(std::vector<TCompareRow> a, const TResultsUnits& unitsA,
-                                         std::vector<TCompareRow> b, const TResultsUnits& unitsB,
-                                         const TResultsUnits& reporting, const TCompareTolerances& tolerances)
-{
-    // Each input's pairing unit: the coarser file's, whose written values round to themselves.
-    struct TPairing {
-        int Index = 0;
-        double Scale = 0; // 10^decimals; 0 to take the values as written
-    };
-    std::array<TPairing, ResultsInputColumns.size()> pairing{};
-    for (std::size_t i = 0; i < pairing.size(); ++i) {
+    for (std::size_t i = 0; i < FInputs.size(); ++i) {
         const int c = ResultsInputColumns[i];
         const int indexA = unitsA.Index[static_cast<std::size_t>(c)], indexB = unitsB.Index[static_cast<std::size_t>(c)];
         if (indexA == indexB) {
-            pairing[i] = {indexA, 0};
+            FInputs[i] = {indexA, 0};
             continue;
         }
         auto step = [c](const TResultsUnits& units, int index) {
             return ConvertResultsDifference(c, std::pow(10.0, -units.Decimals(c)), index, 0);
         };
         const bool coarserA = step(unitsA, indexA) >= step(unitsB, indexB);
-        pairing[i] = {coarserA ? indexA : indexB, std::pow(10.0, (coarserA ? unitsA : unitsB).Decimals(c))};
+        FInputs[i] = {coarserA ? indexA : indexB, std::pow(10.0, (coarserA ? unitsA : unitsB).Decimals(c))};
     }
-    auto keysOf = [&pairing](const std::vector<TCompareRow>& rows, const TResultsUnits& units) {
-        std::vector<TCompareInputs> keys(rows.size());
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            for (std::size_t i = 0; i < pairing.size(); ++i) {
-                const int c = ResultsInputColumns[i];
-                const double value = rows[r][static_cast<std::size_t>(c)];
-                if (pairing[i].Scale == 0) {
-                    keys[r][i] = value;
-                    continue;
-                }
-                const double converted = ConvertResultsValue(c, value, units.Index[static_cast<std::size_t>(c)], pairing[i].Index);
-                keys[r][i] = std::round(converted * pairing[i].Scale);
-            }
-        return keys;
-    };
-    const std::vector<TCompareInputs> keysA = keysOf(a, unitsA), keysB = keysOf(b, unitsB);
+}
+
+TCompareInputs TComparePairing::Key(const TCompareRow& row, bool inB) const
+{
+    const TResultsUnits& units = inB ? FUnitsB : FUnitsA;
+    TCompareInputs key{};
+    for (std::size_t i = 0; i < FInputs.size(); ++i) {
+        const int c = ResultsInputColumns[i];
+        const double value = row[static_cast<std::size_t>(c)];
+        if (FInputs[i].Scale == 0) {
+            key[i] = value;
+            continue;
+        }
+        const double converted = ConvertResultsValue(c, value, units.Index[static_cast<std::size_t>(c)], FInputs[i].Index);
+        key[i] = std::round(converted * FInputs[i].Scale);
+    }
+    // -0 and 0 are one input.
+    for (double& k : key)
+        k += 0.0;
+    return key;
+}
+
+std::uint64_t TComparePairing::Hash(const TCompareInputs& key)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (double k : key) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &k, sizeof bits);
+        h ^= bits + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    }
+    return h;
+}
+
+struct TCompareAccumulator::TSums {
+    std::array<TSum, ResultsColumnCount> Abs{}, Rel{};
+    std::array<std::int64_t, ResultsColumnCount> MaxAt{}; // A's row of each MaxAbs
+};
+
+TCompareAccumulator::TCompareAccumulator(const TResultsUnits& unitsA, const TResultsUnits& unitsB, const TResultsUnits& reporting,
+                                         const TCompareTolerances& tolerances, bool keepPoints)
+    : FUnitsA(unitsA), FUnitsB(unitsB), FReporting(reporting), FTolerances(tolerances), FKeepPoints(keepPoints),
+      FSums(std::make_unique<TSums>())
+{
+    FSums->MaxAt.fill(-1);
+}
+
+TCompareAccumulator::~TCompareAccumulator() = default;
+
+void TCompareAccumulator::Pair(TCompareRow rowA, TCompareRow rowB, std::int64_t indexA)
+{
     // Values are converted before they are subtracted, so a difference of temperatures never
     // picks up the scales' offset.
-    ConvertResultsRows(a, unitsA, reporting);
-    ConvertResultsRows(b, unitsB, reporting);
-    return CompareKeyed(
-        a, b, [&](std::size_t i) { return keysA[i]; }, [&](std::size_t i) { return keysB[i]; }, tolerances);
+    ConvertRow(rowA, FUnitsA, FReporting);
+    ConvertRow(rowB, FUnitsB, FReporting);
+    TResultsComparison& result = FResult;
+    ++result.Shared;
+    TComparedPoint point;
+    point.Inputs = InputsOf(rowA);
+    const bool failedA = IsFailedPoint(rowA[rcMa], rowA[rcQt], rowA[rcQs]);
+    const bool failedB = IsFailedPoint(rowB[rcMa], rowB[rcQt], rowB[rcQs]);
+    for (int c : ResultsOutputColumns)
+        point.Difference[static_cast<std::size_t>(c)] = rowB[static_cast<std::size_t>(c)] - rowA[static_cast<std::size_t>(c)];
+    if (failedA || failedB) {
+        // A failed point's zeros are no values: they stay out of the figures. Failing on one
+        // side only is a change all the same.
+        point.Status = failedA && failedB ? TComparedStatus::FailedBoth
+                       : failedA          ? TComparedStatus::FailedA
+                                          : TComparedStatus::FailedB;
+        if (failedA && failedB)
+            ++result.FailedBoth;
+        else {
+            failedA ? ++result.FailedA : ++result.FailedB;
+            ++result.PointsOutside;
+        }
+        Keep(point, indexA);
+        return;
+    }
+    ++result.Compared;
+    bool outside = false;
+    for (int c : ResultsOutputColumns) {
+        const auto col = static_cast<std::size_t>(c);
+        TColumnDifference& d = result.Columns[col];
+        const double abs = std::fabs(point.Difference[col]);
+        FSums->Abs[col].Add(abs);
+        // The earliest point of A among equal largest differences, in whatever order they come.
+        if (abs > d.MaxAbs || (abs == d.MaxAbs && abs > 0 && indexA < FSums->MaxAt[col])) {
+            d.MaxAbs = abs;
+            d.MaxAbsAt = point.Inputs;
+            FSums->MaxAt[col] = indexA;
+        }
+        if (rowA[col] != 0) {
+            const double rel = abs / std::fabs(rowA[col]);
+            FSums->Rel[col].Add(rel);
+            ++d.RelPoints;
+            d.MaxRel = std::max(d.MaxRel, rel);
+        }
+        const TCompareTolerance exact{};
+        if (!WithinTolerance(rowA[col], rowB[col], FTolerances[col] ? *FTolerances[col] : exact)) {
+            ++d.Outside;
+            outside = true;
+        }
+    }
+    if (outside) {
+        point.Status = TComparedStatus::Outside;
+        ++result.PointsOutside;
+    }
+    Keep(point, indexA);
+}
+
+void TCompareAccumulator::Keep(const TComparedPoint& point, std::int64_t indexA)
+{
+    if (!FKeepPoints)
+        return;
+    FSorted = FSorted && (FOrder.empty() || FOrder.back() < indexA);
+    FResult.Points.push_back(point);
+    FOrder.push_back(indexA);
+}
+
+TResultsComparison TCompareAccumulator::Finish(std::int64_t rowsA, std::int64_t rowsB)
+{
+    TResultsComparison result = std::move(FResult);
+    result.RowsA = rowsA;
+    result.RowsB = rowsB;
+    result.OnlyA = rowsA - result.Shared;
+    result.OnlyB = rowsB - result.Shared;
+    for (int c : ResultsOutputColumns) {
+        const auto col = static_cast<std::size_t>(c);
+        TColumnDifference& d = result.Columns[col];
+        if (result.Compared > 0)
+            d.MeanAbs = FSums->Abs[col].Value() / static_cast<double>(result.Compared);
+        if (d.RelPoints > 0)
+            d.MeanRel = FSums->Rel[col].Value() / static_cast<double>(d.RelPoints);
+    }
+    if (!FSorted) {
+        // Paired in B's order: the points go back to A's.
+        std::vector<std::size_t> order(FOrder.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(), [this](std::size_t x, std::size_t y) { return FOrder[x] < FOrder[y]; });
+        std::vector<TComparedPoint> points;
+        points.reserve(order.size());
+        for (std::size_t i : order)
+            points.push_back(result.Points[i]);
+        result.Points = std::move(points);
+    }
+    return result;
+}
+
+TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::vector<TCompareRow>& b,
+                                  const TCompareTolerances& tolerances)
+{
+    return CompareResultsInUnits(a, TResultsUnits(), b, TResultsUnits(), TResultsUnits(), tolerances);
+}
+
+TResultsComparison CompareResultsInUnits(std::vector<TCompareRow> a, const TResultsUnits& unitsA,
+                                         std::vector<TCompareRow> b, const TResultsUnits& unitsB,
+                                         const TResultsUnits& reporting, const TCompareTolerances& tolerances)
+{
+    const TComparePairing pairing(unitsA, unitsB);
+    // B's lines by their inputs; the same text always reads as the same double, so exact keys
+    // pair the lines whose inputs are written alike.
+    std::map<TCompareInputs, std::size_t> inB;
+    for (std::size_t i = 0; i < b.size(); ++i)
+        if (const auto [at, added] = inB.emplace(pairing.Key(b[i], true), i); !added)
+            throw EDuplicatePoint(true, at->second, i);
+    std::map<TCompareInputs, std::size_t> inA;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (const auto [at, added] = inA.emplace(pairing.Key(a[i], false), i); !added)
+            throw EDuplicatePoint(false, at->second, i);
+    TCompareAccumulator accumulator(unitsA, unitsB, reporting, tolerances, true);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (const auto found = inB.find(pairing.Key(a[i], false)); found != inB.end())
+            accumulator.Pair(a[i], b[found->second], static_cast<std::int64_t>(i));
+    return accumulator.Finish(static_cast<std::int64_t>(a.size()), static_cast<std::int64_t>(b.size()));
 }

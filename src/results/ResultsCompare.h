@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -56,8 +57,20 @@ struct TResultsComparison {
 
 using TCompareTolerances = std::array<std::optional<TCompareTolerance>, ResultsColumnCount>;
 
-// Tolerances by column; a result column without one must match exactly. Lines of the same inputs
-// within one file are paired in their order: the first of A with the first of B, and so on.
+// A file that holds one point (the same inputs) twice: which one could be compared is anybody's
+// guess. Rows count the file's results lines from 0.
+class EDuplicatePoint : public std::invalid_argument {
+public:
+    EDuplicatePoint(bool inB, std::size_t first, std::size_t second)
+        : std::invalid_argument("a point appears twice in one file"), InB(inB), First(first), Second(second)
+    {
+    }
+    bool InB;
+    std::size_t First, Second;
+};
+
+// Tolerances by column; a result column without one must match exactly. Throws EDuplicatePoint
+// for a point that either file holds twice.
 TResultsComparison CompareResults(const std::vector<TCompareRow>& a, const std::vector<TCompareRow>& b,
                                   const TCompareTolerances& tolerances);
 
@@ -70,5 +83,73 @@ TResultsComparison CompareResultsInUnits(std::vector<TCompareRow> a, const TResu
                                          std::vector<TCompareRow> b, const TResultsUnits& unitsB,
                                          const TResultsUnits& reporting, const TCompareTolerances& tolerances);
 
+// How the lines of two files pair: by their inputs, each in the coarser file's unit when the two
+// differ (see CompareResultsInUnits), as written when they agree.
+class TComparePairing {
+public:
+    TComparePairing(const TResultsUnits& unitsA, const TResultsUnits& unitsB);
+    // The pairing key of a row of A, or of B, in its file's units.
+    TCompareInputs Key(const TCompareRow& row, bool inB) const;
+    static std::uint64_t Hash(const TCompareInputs& key);
+
+private:
+    struct TInput {
+        int Index = 0;
+        double Scale = 0; // 10^decimals; 0 to take the values as written
+    };
+    TResultsUnits FUnitsA, FUnitsB;
+    std::array<TInput, ResultsInputColumns.size()> FInputs{};
+};
+
+// Gathers the figures of paired points, in any order: a point's place is its row in A, so that
+// the largest difference of several equal ones, and the kept points, follow A's order however the
+// rows were paired. Rows come in their files' units.
+class TCompareAccumulator {
+public:
+    TCompareAccumulator(const TResultsUnits& unitsA, const TResultsUnits& unitsB, const TResultsUnits& reporting,
+                        const TCompareTolerances& tolerances, bool keepPoints);
+    ~TCompareAccumulator();
+    void Pair(TCompareRow rowA, TCompareRow rowB, std::int64_t indexA);
+    TResultsComparison Finish(std::int64_t rowsA, std::int64_t rowsB);
+
+private:
+    struct TSums;
+    void Keep(const TComparedPoint& point, std::int64_t indexA);
+    TResultsUnits FUnitsA, FUnitsB, FReporting;
+    TCompareTolerances FTolerances;
+    bool FKeepPoints;
+    std::unique_ptr<TSums> FSums;
+    TResultsComparison FResult;
+    std::vector<std::int64_t> FOrder;
+    bool FSorted = true;
+};
+
 // Whether a difference is within a tolerance, the edge included.
 bool WithinTolerance(double a, double b, const TCompareTolerance& tolerance);
+
+struct TResultsReadStats;
+
+struct TComparedFiles {
+    TResultsComparison Comparison;
+    TResultsUnits UnitsA, UnitsB, Reporting;
+    std::int64_t SkippedA = 0, SkippedB = 0; // lines that are not results lines
+    std::int64_t FirstSkippedLineA = 0, FirstSkippedLineB = 0;
+    std::string FirstSkippedTextA, FirstSkippedTextB;
+    bool Streamed = false; // paired in one pass over both files, which share their order
+};
+
+enum class TCompareMethod {
+    Auto,    // one streaming pass while the files share their order, else a hash join
+    HashJoin // always the hash join (to check one against the other)
+};
+
+// Two results files compared as CompareResultsInUnits compares their rows, without holding them:
+// read side by side in one pass while their points come in the same order (a grid or a design
+// against a rerun of itself), in memory of 8 bytes a point, which find a point given twice; else
+// the smaller file is held and looked up by its points' inputs as the other streams by. Reporting
+// units: those given, else A's. The points are kept for a CSV only when asked for. Raises
+// EResultsReadError as the reader does and EDuplicatePoint for a point given twice.
+TComparedFiles CompareResultsFiles(const std::string& a, const std::string& b, const std::optional<TResultsUnits>& reporting,
+                                   const TCompareTolerances& tolerances, bool keepPoints, unsigned workers,
+                                   TCompareMethod method = TCompareMethod::Auto);
+

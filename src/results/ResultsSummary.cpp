@@ -1,9 +1,15 @@
 #include "results/ResultsSummary.h"
 
+#include "results/ResultsReader.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -94,6 +100,319 @@ TResultsSummary SummariseResults(const std::vector<std::array<double, ResultsCol
         }
         summary.Pearson.push_back(pearson);
         summary.Spearman.push_back(spearman);
+    }
+    return summary;
+}
+
+namespace {
+
+// The running moments of the rated rows of one piece, or of several joined.
+struct TMoments {
+    std::int64_t N = 0;
+    std::array<double, ResultsColumnCount> Min{}, Max{}, Mean{}, M2{};
+    // Co-moments of each input with each column: sum of (x - mean x)(y - mean y).
+    std::array<std::array<double, ResultsColumnCount>, ResultsInputColumns.size()> C{};
+
+    // The rows of one piece, in two passes over them: the means first, then the deviations from
+    // them, which is as stable as Welford's update without its division a value.
+    template <class TRows, class TRated>
+    void AddPiece(const TRows& rows, TRated rated)
+    {
+        TMoments piece;
+        std::array<double, ResultsColumnCount> sum{};
+        for (const auto& row : rows) {
+            if (!rated(row))
+                continue;
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                if (piece.N == 0 || row[c] < piece.Min[c])
+                    piece.Min[c] = row[c];
+                if (piece.N == 0 || row[c] > piece.Max[c])
+                    piece.Max[c] = row[c];
+                sum[c] += row[c];
+            }
+            ++piece.N;
+        }
+        if (piece.N == 0)
+            return;
+        for (std::size_t c = 0; c < sum.size(); ++c)
+            piece.Mean[c] = sum[c] / static_cast<double>(piece.N);
+        for (const auto& row : rows) {
+            if (!rated(row))
+                continue;
+            std::array<double, ResultsColumnCount> d{};
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                d[c] = row[c] - piece.Mean[c];
+                piece.M2[c] += d[c] * d[c];
+            }
+            for (std::size_t i = 0; i < ResultsInputColumns.size(); ++i) {
+                const double dx = d[static_cast<std::size_t>(ResultsInputColumns[i])];
+                for (std::size_t c = 0; c < row.size(); ++c)
+                    piece.C[i][c] += dx * d[c];
+            }
+        }
+        Join(piece);
+    }
+
+    void Join(const TMoments& other)
+    {
+        if (other.N == 0)
+            return;
+        if (N == 0) {
+            *this = other;
+            return;
+        }
+        const double na = static_cast<double>(N), nb = static_cast<double>(other.N), n = na + nb;
+        std::array<double, ResultsColumnCount> delta{};
+        for (std::size_t c = 0; c < delta.size(); ++c)
+            delta[c] = other.Mean[c] - Mean[c];
+        for (std::size_t i = 0; i < ResultsInputColumns.size(); ++i) {
+            const double dx = delta[static_cast<std::size_t>(ResultsInputColumns[i])];
+            for (std::size_t c = 0; c < delta.size(); ++c)
+                C[i][c] += other.C[i][c] + dx * delta[c] * na * nb / n;
+        }
+        for (std::size_t c = 0; c < delta.size(); ++c) {
+            Min[c] = std::min(Min[c], other.Min[c]);
+            Max[c] = std::max(Max[c], other.Max[c]);
+            M2[c] += other.M2[c] + delta[c] * delta[c] * na * nb / n;
+            Mean[c] += delta[c] * nb / n;
+        }
+        N += other.N;
+    }
+};
+
+// One column's values kept for its ranks, in the narrowest of int16, int32 and int64 that holds
+// them as integers scaled by the column's decimals, or as doubles when a value has more decimals.
+class TExactColumn {
+public:
+    explicit TExactColumn(int decimals) : FScale(std::pow(10.0, decimals)) {}
+
+    // What a value needs: 0 int16, 1 int32, 2 int64, 3 double.
+    int Need(double v) const
+    {
+        const double product = v * FScale;
+        if (!(std::fabs(product) < 9e15))
+            return 3;
+        const double scaled = static_cast<double>(Nearest(product));
+        if (scaled / FScale != v)
+            return 3;
+        return scaled >= INT16_MIN && scaled <= INT16_MAX ? 0 : scaled >= INT32_MIN && scaled <= INT32_MAX ? 1 : 2;
+    }
+    int Kind() const { return static_cast<int>(FValues.index()); }
+    // Widens to hold values of `kind`, and room for n values in all.
+    void Prepare(int kind, std::size_t n)
+    {
+        if (kind > Kind())
+            Widen(kind);
+        std::visit([n](auto& values) { values.resize(n); }, FValues);
+    }
+    void Set(std::size_t i, double v)
+    {
+        std::visit(
+            [&](auto& values) {
+                using T = typename std::decay_t<decltype(values)>::value_type;
+                if constexpr (std::is_same_v<T, double>)
+                    values[i] = v;
+                else
+                    values[i] = static_cast<T>(Nearest(v * FScale));
+            },
+            FValues);
+    }
+    std::size_t Bytes() const
+    {
+        return std::visit([](const auto& values) { return values.size() * sizeof(values[0]); }, FValues);
+    }
+    // Each value's rank doubled, less n + 1: ranks from 1, ties sharing their average, centred, in
+    // integers. Columns of integers in a narrow range are counted, the others sorted.
+    template <class TUse>
+    void CentredRanks(TUse use) const
+    {
+        std::visit([&](const auto& values) { Ranks(values, use); }, FValues);
+    }
+
+private:
+    void Widen(int kind)
+    {
+        auto copy = [this](auto& to) {
+            std::visit([&to](const auto& from) { to.assign(from.begin(), from.end()); }, FValues);
+        };
+        switch (kind) {
+        case 1: { std::vector<std::int32_t> to; copy(to); FValues = std::move(to); break; }
+        case 2: { std::vector<std::int64_t> to; copy(to); FValues = std::move(to); break; }
+        default: {
+            std::vector<double> to;
+            std::visit([&](const auto& from) {
+                to.resize(from.size());
+                for (std::size_t i = 0; i < from.size(); ++i)
+                    to[i] = static_cast<double>(from[i]) / FScale;
+            }, FValues);
+            FValues = std::move(to);
+        }
+        }
+    }
+
+    template <class T, class TUse>
+    static void Ranks(const std::vector<T>& values, TUse use)
+    {
+        const std::int64_t n = static_cast<std::int64_t>(values.size());
+        if (n == 0)
+            return;
+        if constexpr (std::is_integral_v<T>) {
+            const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+            const std::uint64_t range = static_cast<std::uint64_t>(static_cast<std::int64_t>(*hi) - *lo);
+            if (range < (std::uint64_t{1} << 22) || range < static_cast<std::uint64_t>(n)) {
+                // Counting: a value's doubled average rank is 2 * (values below) + (its count) + 1.
+                const T base = *lo;
+                std::vector<std::int64_t> table(range + 1);
+                for (T v : values)
+                    ++table[static_cast<std::size_t>(v - base)];
+                std::int64_t below = 0;
+                for (std::int64_t& entry : table) {
+                    const std::int64_t count = entry;
+                    entry = 2 * below + count + 1 - (n + 1);
+                    below += count;
+                }
+                use([&](std::size_t i) { return table[static_cast<std::size_t>(values[i] - base)]; });
+                return;
+            }
+        }
+        std::vector<std::uint32_t> order(values.size());
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return values[a] < values[b]; });
+        std::vector<std::int64_t> ranks(values.size());
+        for (std::size_t i = 0; i < order.size();) {
+            std::size_t j = i + 1;
+            while (j < order.size() && values[order[j]] == values[order[i]])
+                ++j;
+            // Places i .. j-1 hold ranks i+1 .. j: doubled, their average is i + 1 + j.
+            for (std::size_t k = i; k < j; ++k)
+                ranks[order[k]] = static_cast<std::int64_t>(i + 1 + j) - (n + 1);
+            i = j;
+        }
+        use([&](std::size_t i) { return ranks[i]; });
+    }
+
+    // Rounds half away from zero, as llround, inline: a scaled value is within 1e-6 of its integer.
+    static std::int64_t Nearest(double x) { return static_cast<std::int64_t>(x + (x >= 0 ? 0.5 : -0.5)); }
+
+    double FScale;
+    std::variant<std::vector<std::int16_t>, std::vector<std::int32_t>, std::vector<std::int64_t>, std::vector<double>> FValues;
+};
+
+} // namespace
+
+TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, TResultsReadStats& stats)
+{
+    TResultsBlockReader reader(path, workers);
+    TMoments all;
+    std::vector<TExactColumn> columns;
+    std::size_t kept = 0;
+    while (reader.Next()) {
+        if (columns.empty())
+            for (int c = 0; c < ResultsColumnCount; ++c)
+                columns.emplace_back(reader.Stats().Units.Decimals(c));
+        const auto& pieces = reader.Pieces();
+        std::vector<TMoments> moments(pieces.size());
+        std::vector<std::array<int, ResultsColumnCount>> needs(pieces.size());
+        RunOnWorkers(static_cast<unsigned>(pieces.size()), [&](unsigned w) {
+            needs[w].fill(0);
+            moments[w].AddPiece(pieces[w].Rows, [](const TResultsRow& row) { return !IsFailedPoint(row); });
+            for (const TResultsRow& row : pieces[w].Rows) {
+                if (IsFailedPoint(row))
+                    continue;
+                for (std::size_t c = 0; c < row.size(); ++c)
+                    needs[w][c] = std::max(needs[w][c], columns[c].Need(row[c]));
+            }
+        });
+        std::vector<std::size_t> at(pieces.size());
+        std::size_t n = kept;
+        for (std::size_t w = 0; w < pieces.size(); ++w) {
+            at[w] = n;
+            n += static_cast<std::size_t>(moments[w].N);
+            all.Join(moments[w]);
+        }
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            int need = 0;
+            for (const auto& piece : needs)
+                need = std::max(need, piece[c]);
+            columns[c].Prepare(need, n);
+        }
+        RunOnWorkers(static_cast<unsigned>(pieces.size()), [&](unsigned w) {
+            std::size_t i = at[w];
+            for (const TResultsRow& row : pieces[w].Rows) {
+                if (IsFailedPoint(row))
+                    continue;
+                for (std::size_t c = 0; c < row.size(); ++c)
+                    columns[c].Set(i, row[c]);
+                ++i;
+            }
+        });
+        kept = n;
+    }
+    stats = reader.Stats();
+
+    TResultsSummary summary;
+    summary.Rows = all.N;
+    if (all.N == 0)
+        return summary;
+    for (std::size_t c = 0; c < summary.Columns.size(); ++c)
+        summary.Columns[c] = {all.Min[c], all.Mean[c], all.Max[c]};
+    for (int input : ResultsInputColumns)
+        if (all.Min[static_cast<std::size_t>(input)] != all.Max[static_cast<std::size_t>(input)])
+            summary.VariedInputs.push_back(input);
+    if (summary.VariedInputs.empty())
+        return summary;
+
+    // Spearman's: Pearson's of the centred ranks, each output column's ranks taken in turn against
+    // those of the varied inputs, which are kept. Sums of integers up to 2^53 stay exact in doubles.
+    const std::size_t n = kept;
+    // Centred doubled ranks lie within +-n: 4 bytes each up to 2^30 points (a 70 GB file).
+    if (n >= (std::size_t{1} << 30))
+        throw std::invalid_argument(path + " holds more than 2^30 rated points, more than a summary ranks");
+    std::vector<std::vector<std::int32_t>> inputRanks;
+    std::vector<double> inputSquares;
+    for (int input : summary.VariedInputs) {
+        std::vector<std::int32_t> ranks(n);
+        double squares = 0;
+        columns[static_cast<std::size_t>(input)].CentredRanks([&](auto rankOf) {
+            for (std::size_t i = 0; i < n; ++i) {
+                ranks[i] = static_cast<std::int32_t>(rankOf(i));
+                squares += static_cast<double>(ranks[i]) * static_cast<double>(ranks[i]);
+            }
+        });
+        inputRanks.push_back(std::move(ranks));
+        inputSquares.push_back(squares);
+    }
+    summary.Pearson.assign(summary.VariedInputs.size(), {});
+    summary.Spearman.assign(summary.VariedInputs.size(), {});
+    for (std::size_t v = 0; v < summary.VariedInputs.size(); ++v) {
+        summary.Pearson[v].fill(NaN);
+        summary.Spearman[v].fill(NaN);
+        const std::size_t input = static_cast<std::size_t>(
+            std::find(ResultsInputColumns.begin(), ResultsInputColumns.end(), summary.VariedInputs[v]) - ResultsInputColumns.begin());
+        for (int c : ResultsOutputColumns) {
+            const auto col = static_cast<std::size_t>(c);
+            const double sxx = all.M2[static_cast<std::size_t>(summary.VariedInputs[v])], syy = all.M2[col];
+            if (sxx > 0 && syy > 0 && all.Min[col] != all.Max[col])
+                summary.Pearson[v][col] = std::clamp(all.C[input][col] / std::sqrt(sxx * syy), -1.0, 1.0);
+        }
+    }
+    for (int c : ResultsOutputColumns) {
+        const auto col = static_cast<std::size_t>(c);
+        if (all.Min[col] == all.Max[col])
+            continue;
+        columns[col].CentredRanks([&](auto rankOf) {
+            const std::size_t inputs = inputRanks.size();
+            std::vector<double> products(inputs, 0.0);
+            double squares = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double r = static_cast<double>(rankOf(i));
+                squares += r * r;
+                for (std::size_t v = 0; v < inputs; ++v)
+                    products[v] += r * static_cast<double>(inputRanks[v][i]);
+            }
+            for (std::size_t v = 0; v < inputs; ++v)
+                summary.Spearman[v][col] = std::clamp(products[v] / std::sqrt(squares * inputSquares[v]), -1.0, 1.0);
+        });
     }
     return summary;
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The columns the engine works out, as opposed to the inputs a sweep sets.
@@ -33,3 +34,14 @@ double PearsonCorrelation(const std::vector<double>& x, const std::vector<double
 std::vector<double> AverageRanks(const std::vector<double>& x);
 // Spearman's rank correlation: Pearson's of the average ranks.
 double SpearmanCorrelation(const std::vector<double>& x, const std::vector<double>& y);
+
+struct TResultsReadStats;
+
+// The summary of a results file, read once in blocks by `workers` and never held whole: minimum,
+// mean and maximum as the rows go by, Pearson's correlations from co-moments: each block's
+// piece in two passes over its rows, the pieces joined by Chan's update (Welford's, a piece at a
+// time), so that millions of points lose no digits; Spearman's from each column's ranks. For the
+// ranks it keeps each column's values in the narrowest type that holds them exactly: integers
+// scaled by the column's written decimals, 2 or 4 bytes a value for a sweep's file. Failed points
+// are left out; the figures are in the file's units. Raises EResultsReadError as the reader does.
+TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, TResultsReadStats& stats);

@@ -222,6 +222,78 @@ std::optional<TResultsUnits> ParseResultsHeader(std::string_view line)
     return units;
 }
 
+bool TResultsHeaderColumns::InFileOrder() const
+{
+    for (int c = 0; c < ResultsColumnCount; ++c)
+        if (Columns[static_cast<std::size_t>(c)] != c)
+            return false;
+    return true;
+}
+
+std::optional<TResultsHeaderColumns> ParseResultsHeaderColumns(std::string_view line, std::string& problem)
+{
+    problem.clear();
+    line = Trim(line);
+    const bool letter = !line.empty() && ((line.front() >= 'A' && line.front() <= 'Z') || (line.front() >= 'a' && line.front() <= 'z'));
+    if (!letter || line.find(',') == std::string_view::npos)
+        return std::nullopt;
+    const std::string known = "ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo and WBo";
+    TResultsHeaderColumns header;
+    std::array<bool, ResultsColumnCount> seen{};
+    std::size_t fields = 0;
+    int named = 0;
+    bool unknownUnit = false;
+    for (;;) {
+        const auto comma = line.find(',');
+        std::string_view field = Trim(line.substr(0, comma));
+        const auto bracket = field.find('[');
+        const std::string_view name = Trim(field.substr(0, bracket));
+        const int column = ResultsColumnIndex(name);
+        if (column < 0) {
+            problem = "names a column \"" + std::string(name) + "\" that results files do not have (" + known + ")";
+            return std::nullopt;
+        }
+        if (seen[static_cast<std::size_t>(column)]) {
+            problem = "names " + std::string(ResultsColumns[static_cast<std::size_t>(column)].Name) + " twice";
+            return std::nullopt;
+        }
+        if (fields == header.Columns.size()) {
+            problem = "names more than ten columns";
+            return std::nullopt;
+        }
+        seen[static_cast<std::size_t>(column)] = true;
+        header.Columns[fields++] = column;
+        if (bracket != std::string_view::npos) {
+            const std::string_view unit = Trim(field.substr(bracket));
+            const int index = unit.size() >= 2 && unit.back() == ']'
+                                  ? FindUnit(ResultsColumnUnitTypes[static_cast<std::size_t>(column)], unit.substr(1, unit.size() - 2))
+                                  : -1;
+            if (index < 0)
+                unknownUnit = true;
+            else
+                header.Units.SetUnit(column, index);
+            ++named;
+        }
+        if (comma == std::string_view::npos)
+            break;
+        line.remove_prefix(comma + 1);
+    }
+    for (int c = 0; c < ResultsColumnCount; ++c)
+        if (!seen[static_cast<std::size_t>(c)]) {
+            problem = "lacks the column " + std::string(ResultsColumns[static_cast<std::size_t>(c)].Name) + " (it must name " + known + ")";
+            return std::nullopt;
+        }
+    // Either every column says its unit or none does: a header that names some leaves the others
+    // to a guess.
+    if (unknownUnit || (named != 0 && named != ResultsColumnCount)) {
+        problem = "must name a unit of every column that the program knows (koru-sweep --list-units lists them); its numbers "
+                  "cannot be read in the right units";
+        return std::nullopt;
+    }
+    header.Units.Named = named != 0;
+    return header;
+}
+
 double ConvertResultsValue(int column, double value, int fromIndex, int toIndex)
 {
     if (fromIndex == toIndex)

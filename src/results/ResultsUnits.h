@@ -76,6 +76,20 @@ void SetResultsColumnUnit(TResultsUnits& units, std::string_view spec);
 // a unit the library does not know included.
 std::optional<TResultsUnits> ParseResultsHeader(std::string_view line);
 
+// A header that may list the columns in any order: Columns[i] is the column the file's i-th field
+// holds.
+struct TResultsHeaderColumns {
+    TResultsUnits Units;
+    std::array<int, ResultsColumnCount> Columns{};
+    bool InFileOrder() const;
+};
+
+// A first line that starts with a letter and has a comma is taken for a header, and read by the
+// names of its columns (letter case aside), each with its unit or none. nullopt with `problem`
+// empty for a line that is no header; nullopt with the reason in `problem` for a header whose
+// columns or units cannot be read, so that no number is read as another column or unit.
+std::optional<TResultsHeaderColumns> ParseResultsHeaderColumns(std::string_view line, std::string& problem);
+
 // Converts a value between two units of one column's type.
 double ConvertResultsValue(int column, double value, int fromIndex, int toIndex);
 

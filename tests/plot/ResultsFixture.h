@@ -1,7 +1,7 @@
 #pragma once
 // Results files as a sweep writes them, for nested loops over the given inputs (outermost
 // first). The outputs are simple functions of the inputs, so that every line differs.
-#include "plot/ResultsReader.h"
+#include "results/ResultsReader.h"
 #include "results/ResultsFormat.h"
 
 #include <charconv>

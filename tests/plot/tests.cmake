@@ -1,6 +1,5 @@
 koru_add_test(test_plot_core SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlotDataTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ResultsReaderTest.cpp
   LIBS koru_core)
 
 if(TARGET koru_widgets)

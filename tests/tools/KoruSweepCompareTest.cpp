@@ -177,6 +177,75 @@ TEST_F(KoruSweepCompare, BadInputExitsTwoAndWritesNothing)
     EXPECT_EQ(Slurp(Dir / "a.csv"), GridA);
 }
 
+// A regression check must not pass a broken run: B files that are not all results lines, or that
+// rate a point twice, are refused with the file and the line; a header is read by its names.
+TEST_F(KoruSweepCompare, BrokenFilesAreRefusedAndHeadersReadByName)
+{
+    Spit(Dir / "a.csv", GridA);
+    const std::string p2nan = "0.500, 0.410, 2.00, 30.00, 19.00, 5.00, nan, 9.000, 15.00, 12.50\r\n";
+    const std::string p2inf = "0.500, 0.410, 2.00, 30.00, 19.00, 5.00, inf, 9.000, 15.00, 12.50\r\n";
+    const std::string p2junk = "0.500, 0.410, 2.00, 30.00, 19.00, 5.00, 12.0x0, 9.000, 15.00, 12.50\r\n";
+    const std::string p2short = "0.500, 0.410, 2.00, 30.00, 19.00, 5.00, 12.000, 9.000, 15.00\r\n";
+    // P2 again with Qt 5 kW higher.
+    const std::string p2again = "0.500, 0.410, 2.00, 30.00, 19.00, 5.00, 17.000, 9.000, 15.00, 12.50\r\n";
+    // GridA's columns by name in another order: te and Vfi swapped, Qs before Qt.
+    auto shuffled = [](const std::string& line) {
+        std::vector<std::string> f;
+        std::stringstream in(line.substr(0, line.size() - 2));
+        for (std::string cell; std::getline(in, cell, ',');)
+            f.push_back(cell.starts_with(' ') ? cell.substr(1) : cell);
+        return f[5] + ", " + f[0] + ", " + f[1] + ", " + f[3] + ", " + f[4] + ", " + f[2] + ", " + f[7] + ", " + f[6] + ", " + f[8] +
+               ", " + f[9] + "\r\n";
+    };
+    const std::string shuffledHeader = "te, ma, Qai, DBi, WBi, Vfi, Qs, Qt, DBo, WBo\r\n";
+    struct Case {
+        const char* Name;
+        std::string B;
+        int Exit;
+        const char* Message; // on standard error for exit 2, standard output otherwise
+    } cases[] = {
+        {"nan", Header + P1 + p2nan + P3 + P4, 2, "B b.csv, line 3: not a results line"},
+        {"inf", Header + P1 + P2 + p2inf + P4, 2, "B b.csv, line 4: not a results line"},
+        {"garbage", Header + P1 + p2junk + P3 + P4, 2, "B b.csv, line 3: not a results line"},
+        {"short line", Header + P1 + P2 + P3 + P4 + p2short, 2, "B b.csv, line 6: not a results line"},
+        {"text at the end", Header + P1 + P2 + P3 + P4 + "end of run\r\n", 2, "line 6: not a results line (ten finite numbers): \"end of run\""},
+        {"a repeated point", Header + P1 + P2 + P3 + P4 + p2again, 2, "B b.csv: lines 3 and 6 are the same point"},
+        {"a repeated point, no header", P2 + P1 + p2again, 2, "B b.csv: lines 1 and 3 are the same point"},
+        {"unknown column", "ma, Qai, Vfi, DBi, WBi, te, Qt, Qx, DBo, WBo\r\n" + P1 + P2 + P3 + P4, 2, "names a column \"Qx\""},
+        {"a column twice", "ma, Qai, Vfi, DBi, WBi, te, Qt, Qt, DBo, WBo\r\n" + P1 + P2 + P3 + P4, 2, "names Qt twice"},
+        {"a column missing", "ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo\r\n" + P1 + P2 + P3 + P4, 2, "lacks the column WBo"},
+        {"shuffled header", shuffledHeader + shuffled(P1) + shuffled(P2) + shuffled(P3) + shuffled(P4), 0,
+         "all 4 shared points within the tolerances"},
+        {"shuffled header, one change", shuffledHeader + shuffled(P1) + shuffled(p2again) + shuffled(P3) + shuffled(P4), 1,
+         "1 of 4 shared points outside the tolerances"},
+    };
+    for (const Case& c : cases) {
+        Spit(Dir / "b.csv", c.B);
+        std::filesystem::remove(Dir / "d.csv");
+        const TResult r = Run("--compare a.csv b.csv -o d.csv");
+        EXPECT_EQ(r.Exit, c.Exit) << c.Name << "\n" << r.Out << r.Err;
+        EXPECT_NE((c.Exit == 2 ? r.Err : r.Out).find(c.Message), std::string::npos) << c.Name << "\n" << r.Out << r.Err;
+        EXPECT_EQ(std::filesystem::exists(Dir / "d.csv"), c.Exit != 2) << c.Name;
+        // The same refusal with the broken file as A.
+        if (c.Exit == 2) {
+            const TResult swapped = Run("--compare b.csv a.csv");
+            EXPECT_EQ(swapped.Exit, 2) << c.Name;
+            const std::string asA = std::string(c.Message).starts_with("B ") ? "A" + std::string(c.Message).substr(1) : c.Message;
+            EXPECT_NE(swapped.Err.find(asA), std::string::npos) << c.Name << "\n" << swapped.Err;
+        }
+    }
+    // The shuffled file's change is placed at its point, in the usual column order.
+    Spit(Dir / "b.csv", shuffledHeader + shuffled(P1) + shuffled(p2again) + shuffled(P3) + shuffled(P4));
+    Run("--compare a.csv b.csv -o d.csv");
+    EXPECT_EQ(LinesOf(Slurp(Dir / "d.csv"))[2], "2.00,30.00,19.00,5.00,0.00000,0.00000,5.00000,0.00000,0.0000,0.0000,outside");
+    // --summary reads it by name too: Vfi 2 and 3, never te's 5 as a velocity.
+    const TResult summary = Run("--summary b.csv -o s.csv");
+    ASSERT_EQ(summary.Exit, 0) << summary.Err;
+    EXPECT_EQ(LinesOf(Slurp(Dir / "s.csv"))[3].substr(0, 23), "Vfi,m/s,2.00,2.5000,3.0") << Slurp(Dir / "s.csv");
+    Spit(Dir / "x.csv", "ma, Qai, Vfi, DBi, WBi, te, Qt, Qx, DBo, WBo\r\n" + P1);
+    EXPECT_EQ(Run("--summary x.csv").Exit, 2);
+}
+
 // The points of GridA as numbers, for the same results in other units.
 using TSiPoint = std::array<double, 10>;
 const std::array<TSiPoint, 4> SiPoints{{

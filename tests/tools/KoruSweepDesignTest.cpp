@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
+#include <numeric>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -277,4 +280,135 @@ TEST_F(KoruSweepDesign, SummaryOfAHandMadeFile)
     EXPECT_EQ(empty.Exit, 2);
     EXPECT_NE(empty.Err.find("holds no results lines"), std::string::npos) << empty.Err;
     EXPECT_EQ(Run("--summary nowhere.csv").Exit, 2);
+}
+
+namespace {
+
+// The test's own statistics, written the plain textbook way so that they owe nothing to the
+// program's: two passes for the moments, ranks averaged over each run of equal values.
+double MeanOf(const std::vector<double>& x)
+{
+    return std::accumulate(x.begin(), x.end(), 0.0) / static_cast<double>(x.size());
+}
+
+double PearsonOf(const std::vector<double>& x, const std::vector<double>& y)
+{
+    const double mx = MeanOf(x), my = MeanOf(y);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        sxy += (x[i] - mx) * (y[i] - my);
+        sxx += (x[i] - mx) * (x[i] - mx);
+        syy += (y[i] - my) * (y[i] - my);
+    }
+    return sxy / std::sqrt(sxx * syy);
+}
+
+std::vector<double> RanksOf(const std::vector<double>& x)
+{
+    std::vector<double> ranks(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        std::size_t below = 0, equal = 0;
+        for (double v : x) {
+            below += v < x[i];
+            equal += v == x[i];
+        }
+        ranks[i] = static_cast<double>(below) + (static_cast<double>(equal) + 1) / 2;
+    }
+    return ranks;
+}
+
+// A summary cell printed with `decimals` against the value it stands for.
+void ExpectPrinted(const std::string& cell, double value, int decimals, const std::string& what)
+{
+    ASSERT_FALSE(cell.empty()) << what;
+    EXPECT_LE(std::fabs(std::stod(cell) - value), 0.5 * std::pow(10.0, -decimals) + 1e-9) << what << ": " << cell << " for " << value;
+}
+
+std::vector<std::string> CellsOfCsv(const std::string& line)
+{
+    std::vector<std::string> cells;
+    std::stringstream in(line);
+    for (std::string cell; std::getline(in, cell, ',');)
+        cells.push_back(cell);
+    if (line.ends_with(','))
+        cells.push_back("");
+    return cells;
+}
+
+} // namespace
+
+// An LHS whose suction range reaches well below freezing: the coil frosts at some points, which
+// the engine writes as zeros. The summary's figures are those of the rated lines alone.
+TEST_F(KoruSweepDesign, SummaryLeavesFailedPointsOutOfEveryFigure)
+{
+    const TResult made = Run("--design lhs --samples 400 --seed 5 --vary vf=1:4 --vary dbi=22:32 --vary wbi=15:21 "
+                             "--vary te=-12:8 -o frost.csv");
+    // A run with failed points exits 1, its file written all the same.
+    ASSERT_EQ(made.Exit, 1) << made.Err;
+    std::array<std::vector<double>, 10> columns;
+    std::size_t failed = 0, firstFailed = 0, lineNo = 0;
+    for (const std::string& line : LinesOf(Slurp(Dir / "frost.csv"))) {
+        ++lineNo;
+        if (lineNo == 1)
+            continue;
+        std::array<double, 10> v{};
+        std::stringstream in(line);
+        std::string cell;
+        for (double& x : v) {
+            std::getline(in, cell, ',');
+            x = std::stod(cell);
+        }
+        if (v[0] == 0 && v[6] == 0 && v[7] == 0) {
+            if (failed++ == 0)
+                firstFailed = lineNo;
+            continue;
+        }
+        for (std::size_t c = 0; c < 10; ++c)
+            columns[c].push_back(v[c]);
+    }
+    ASSERT_GT(failed, 10u) << "the design should frost at some points";
+    ASSERT_GT(columns[0].size(), 100u);
+
+    const TResult r = Run("--summary frost.csv -o s.csv");
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_NE(r.Err.find(std::to_string(failed) + " failed points of frost.csv"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("(the first is line " + std::to_string(firstFailed) + ")"), std::string::npos) << r.Err;
+    const std::vector<std::string> rows = LinesOf(Slurp(Dir / "s.csv"));
+    ASSERT_EQ(rows.size(), 11u);
+    ASSERT_EQ(rows[0], "column,unit,min,mean,max,pearson_Vfi,spearman_Vfi,pearson_DBi,spearman_DBi,pearson_WBi,spearman_WBi,"
+                       "pearson_te,spearman_te");
+    const std::array<int, 10> decimals{3, 3, 2, 2, 2, 2, 3, 3, 2, 2};
+    const std::array<int, 4> inputs{2, 3, 4, 5};
+    for (std::size_t c = 0; c < 10; ++c) {
+        const std::vector<std::string> cells = CellsOfCsv(rows[c + 1]);
+        ASSERT_EQ(cells.size(), 13u) << rows[c + 1];
+        const std::vector<double>& x = columns[c];
+        ExpectPrinted(cells[2], *std::min_element(x.begin(), x.end()), decimals[c], cells[0] + " min");
+        ExpectPrinted(cells[3], MeanOf(x), decimals[c] + 2, cells[0] + " mean");
+        ExpectPrinted(cells[4], *std::max_element(x.begin(), x.end()), decimals[c], cells[0] + " max");
+        if (c >= 2 && c <= 5)
+            continue;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            const std::vector<double>& in = columns[static_cast<std::size_t>(inputs[i])];
+            ExpectPrinted(cells[5 + 2 * i], PearsonOf(in, x), 4, cells[0] + " pearson " + std::to_string(inputs[i]));
+            ExpectPrinted(cells[6 + 2 * i], PearsonOf(RanksOf(in), RanksOf(x)), 4, cells[0] + " spearman " + std::to_string(inputs[i]));
+        }
+    }
+    // Counted as zeros, the frosted points would drag Qt's minimum to 0.
+    EXPECT_NE(CellsOfCsv(rows[7])[2], "0.000");
+
+    const TResult table = Run("--summary frost.csv");
+    EXPECT_EQ(table.Exit, 0);
+    EXPECT_NE(table.Out.find(std::to_string(columns[0].size()) + " points rated (" + std::to_string(failed) + " failed points left out)"),
+              std::string::npos)
+        << table.Out;
+
+    // Nothing rated is nothing to summarise.
+    Spit(Dir / "none.csv", "ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo, WBo\r\n"
+                           "0.000, 0.410, 1.00, 27.00, 19.00, -9.00, 0.000, 0.000, 27.00, 19.00\r\n"
+                           "0.000, 0.410, 2.00, 27.00, 19.00, -9.00, 0.000, 0.000, 27.00, 19.00\r\n");
+    const TResult none = Run("--summary none.csv -o n.csv");
+    EXPECT_EQ(none.Exit, 1);
+    EXPECT_NE(none.Err.find("no point of none.csv was rated"), std::string::npos) << none.Err;
+    EXPECT_FALSE(std::filesystem::exists(Dir / "n.csv"));
 }

@@ -2,7 +2,7 @@
 
 #include "ReportFile.h"
 #include "Summary.h"
-#include "plot/ResultsReader.h"
+#include "results/ResultsReader.h"
 #include "results/ResultsCompare.h"
 
 #include <charconv>
@@ -108,17 +108,50 @@ std::string Table(const TResultsComparison& comparison, const TCompareTolerances
     return text;
 }
 
+// The file's line of its row-th results line (from 0), read again: only a refusal needs it.
+std::int64_t LineOfRow(const std::string& file, std::size_t row)
+{
+    std::int64_t line = 0;
+    std::size_t rows = 0;
+    ReadResultsFile(file, [&](const TResultsRow&, std::int64_t at) {
+        if (rows++ == row)
+            line = at;
+    });
+    return line;
+}
+
+// A regression check passes only on what both files say: a line that is not a results line could
+// hide any change, so it is refused rather than left out. A failed point is a results line.
+void RefuseSkipped(const std::string& label, const std::string& file, std::int64_t rows, std::int64_t skipped,
+                   std::int64_t firstLine, const std::string& firstText)
+{
+    if (rows == 0)
+        throw std::invalid_argument(file + " holds no results lines (ten numbers a line)");
+    if (skipped > 0)
+        throw std::invalid_argument(label + " " + file + ", line " + std::to_string(firstLine) +
+                                    ": not a results line (ten finite numbers): \"" + firstText + "\"" +
+                                    (skipped > 1 ? " (" + std::to_string(skipped) + " such lines in all)" : ""));
+}
+
 int Compare(const std::string& fileA, const std::string& fileB, const TOptions& options)
 {
-    TResultsTable a = LoadReportedResults(fileA);
-    TResultsTable b = LoadReportedResults(fileB);
     const std::optional<std::string> csv = options.OutputGiven ? std::optional(options.Output) : std::nullopt;
     if (csv && *csv != "-" && (SameFile(fileA, *csv) || SameFile(fileB, *csv)))
         throw std::invalid_argument("-o " + *csv + " is one of the files compared; the differences go to another file");
     // Without unit options, A's units: comparing a file with itself changes nothing.
-    const TResultsUnits units = options.Units.value_or(a.Stats.Units);
-    const TResultsComparison comparison =
-        CompareResultsInUnits(std::move(a.Rows), a.Stats.Units, std::move(b.Rows), b.Stats.Units, units, options.Tolerances);
+    TComparedFiles files;
+    try {
+        files = CompareResultsFiles(fileA, fileB, options.Units, options.Tolerances, csv.has_value(), ReadWorkers(options));
+    } catch (const EDuplicatePoint& e) {
+        const std::string& file = e.InB ? fileB : fileA;
+        throw std::invalid_argument(std::string(e.InB ? "B " : "A ") + file + ": lines " + std::to_string(LineOfRow(file, e.First)) +
+                                    " and " + std::to_string(LineOfRow(file, e.Second)) +
+                                    " are the same point (Vfi, DBi, WBi and te); a results file rates each point once");
+    }
+    const TResultsComparison& comparison = files.Comparison;
+    const TResultsUnits& units = files.Reporting;
+    RefuseSkipped("A", fileA, comparison.RowsA, files.SkippedA, files.FirstSkippedLineA, files.FirstSkippedTextA);
+    RefuseSkipped("B", fileB, comparison.RowsB, files.SkippedB, files.FirstSkippedLineB, files.FirstSkippedTextB);
     if (comparison.Shared == 0)
         throw std::invalid_argument(fileA + " and " + fileB + " have no point in common (no line of the same Vfi, DBi, WBi and te)");
 

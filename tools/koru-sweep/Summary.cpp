@@ -1,8 +1,9 @@
 #include "Summary.h"
 
 #include "ReportFile.h"
-#include "plot/ResultsReader.h"
+#include "results/ResultsReader.h"
 #include "results/ResultsSummary.h"
+#include "study/WorkerCount.h"
 
 #include <algorithm>
 #include <charconv>
@@ -102,40 +103,58 @@ std::filesystem::path PathOf(const std::string& utf8)
 
 } // namespace
 
+unsigned ReadWorkers(const TOptions& options)
+{
+    return static_cast<unsigned>(std::clamp<std::int64_t>(options.Jobs.value_or(DefaultWorkerCount().Count), 1, 64));
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     std::error_code ec;
     return std::filesystem::equivalent(PathOf(a), PathOf(b), ec) && !ec;
 }
 
-TResultsTable LoadReportedResults(const std::string& file)
-{
-    // A header of unknown units is refused by the reader (EResultsReadError).
-    TResultsTable table = LoadResultsTable(file);
-    if (table.Rows.empty())
-        throw std::invalid_argument(file + " holds no results lines (ten numbers a line)");
-    if (table.Stats.Skipped > 0)
-        std::fprintf(stderr, "koru-sweep: %lld lines of %s are not results lines and are left out (the first is line %lld)\n",
-                     static_cast<long long>(table.Stats.Skipped), file.c_str(),
-                     static_cast<long long>(table.Stats.FirstSkippedLine));
-    return table;
-}
-
 namespace {
 
-int Summarise(const std::string& file, const std::optional<std::string>& csv, const std::optional<TResultsUnits>& asked)
+int Summarise(const std::string& file, const std::optional<std::string>& csv, const std::optional<TResultsUnits>& asked,
+              unsigned workers)
 {
-    TResultsTable table = LoadReportedResults(file);
-    const TResultsUnits units = asked.value_or(table.Stats.Units);
-    ConvertResultsRows(table.Rows, table.Stats.Units, units);
-    const TResultsSummary summary = SummariseResults(table.Rows);
+    // A header of unknown units is refused by the reader (EResultsReadError).
+    TResultsReadStats stats;
+    TResultsSummary summary = SummariseResultsFile(file, workers, stats);
+    if (stats.Rows == 0)
+        throw std::invalid_argument(file + " holds no results lines (ten numbers a line)");
+    if (stats.Skipped > 0)
+        std::fprintf(stderr, "koru-sweep: %lld lines of %s are not results lines and are left out (the first is line %lld)\n",
+                     static_cast<long long>(stats.Skipped), file.c_str(), static_cast<long long>(stats.FirstSkippedLine));
+    // A failed point's zeros are no values: a minimum of 0 kW, or an echoed DBi as the largest
+    // DBo, would be figures of no coil.
+    if (stats.Failed == stats.Rows) {
+        std::fprintf(stderr, "koru-sweep: --summary: no point of %s was rated: all %lld are failed points (the engine's zeros "
+                             "for ma, Qt and Qs), so there is nothing to summarise\n",
+                     file.c_str(), static_cast<long long>(stats.Rows));
+        return 1;
+    }
+    if (stats.Failed > 0)
+        std::fprintf(stderr, "koru-sweep: %lld failed points of %s (the engine's zeros for ma, Qt and Qs) are left out of every "
+                             "figure (the first is line %lld)\n",
+                     static_cast<long long>(stats.Failed), file.c_str(), static_cast<long long>(stats.FirstFailedLine));
+    // The correlations do not change with the units: each is a scale and an offset.
+    const TResultsUnits units = asked.value_or(stats.Units);
+    for (int c = 0; c < ResultsColumnCount; ++c) {
+        TColumnStats& s = summary.Columns[static_cast<std::size_t>(c)];
+        const int from = stats.Units.Index[static_cast<std::size_t>(c)], to = units.Index[static_cast<std::size_t>(c)];
+        s = {ConvertResultsValue(c, s.Min, from, to), ConvertResultsValue(c, s.Mean, from, to), ConvertResultsValue(c, s.Max, from, to)};
+    }
     const std::vector<TCells> rows = Rows(summary, units);
 
     if (!csv) {
         std::string inputs;
         for (int input : summary.VariedInputs)
             inputs += (inputs.empty() ? "" : ", ") + std::string(ResultsColumns[static_cast<std::size_t>(input)].Name);
-        std::printf("%s: %lld points; %s\n\n%s", file.c_str(), static_cast<long long>(summary.Rows),
+        const std::string failed =
+            stats.Failed ? " rated (" + std::to_string(stats.Failed) + " failed points left out)" : std::string();
+        std::printf("%s: %lld points%s; %s\n\n%s", file.c_str(), static_cast<long long>(summary.Rows), failed.c_str(),
                     inputs.empty() ? "no input varies, so there are no correlations"
                                    : ("varied inputs " + inputs + "; Pearson's and Spearman's correlations with each").c_str(),
                     Table(rows).c_str());
@@ -150,7 +169,7 @@ int Summarise(const std::string& file, const std::optional<std::string>& csv, co
     }
     if (const int status = SaveReport(*csv, text, "summary"))
         return status;
-    std::fprintf(stderr, "Summary of %s (%lld points) written to %s\n", file.c_str(), static_cast<long long>(summary.Rows),
+    std::fprintf(stderr, "Summary of %s (%lld points rated) written to %s\n", file.c_str(), static_cast<long long>(summary.Rows),
                  csv->c_str());
     return 0;
 }
@@ -160,7 +179,8 @@ int Summarise(const std::string& file, const std::optional<std::string>& csv, co
 int RunSummary(const TOptions& options)
 {
     try {
-        return Summarise(*options.Summary, options.OutputGiven ? std::optional(options.Output) : std::nullopt, options.Units);
+        return Summarise(*options.Summary, options.OutputGiven ? std::optional(options.Output) : std::nullopt, options.Units,
+                         ReadWorkers(options));
     } catch (const EResultsReadError& e) {
         std::fprintf(stderr, "koru-sweep: --summary: %s\n", e.what());
     } catch (const std::invalid_argument& e) {

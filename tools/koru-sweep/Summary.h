@@ -2,16 +2,15 @@
 // koru-sweep --summary: the minimum, mean and maximum of each column of a results file, and the
 // correlations of each varied input with each result.
 #include "Options.h"
-#include "plot/ResultsReader.h"
+#include "results/ResultsReader.h"
 
 // Reads the file of --summary (a grid's or a design's results, with or without the header) and
 // prints an aligned table on standard output, or with -o writes CSV ("-o -": standard output).
 // Returns the exit status: 2 for a file that cannot be read or holds no results.
 int RunSummary(const TOptions& options);
 
-// The results lines of a file that a report reads; throws std::invalid_argument for a file with
-// none, and says on standard error how many lines were not results lines.
-TResultsTable LoadReportedResults(const std::string& file);
+// The workers that read a file: --jobs, else those a sweep would use.
+unsigned ReadWorkers(const TOptions& options);
 
 // Whether the two names are one file that exists (std::filesystem::equivalent), so that a run never
 // writes over what it reads.

@@ -1,11 +1,15 @@
-#include "plot/ResultsReader.h"
+#include "results/ResultsReader.h"
 
-#include "ResultsFixture.h"
+#include "../plot/ResultsFixture.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -158,3 +162,112 @@ TEST(ResultsReader, FilesThatCannotBeReadRaiseWithTheirName)
 }
 
 } // namespace
+
+namespace {
+
+struct TRead {
+    std::vector<TResultsRow> Rows;
+    TResultsReadStats Stats;
+    bool Refused = false;
+};
+
+// One reader fed the whole text in one piece: the reader as the Plot window has always used it.
+TRead SerialRead(const std::string& bytes)
+{
+    TRead read;
+    TResultsReader reader([&read](const TResultsRow& row) { read.Rows.push_back(row); });
+    reader.Feed(bytes);
+    reader.Finish();
+    read.Stats = reader.Stats();
+    read.Refused = !read.Stats.BadHeader.empty();
+    return read;
+}
+
+TRead BlockRead(const std::string& bytes, unsigned workers, std::size_t block)
+{
+    TRead read;
+    try {
+        TResultsBlockReader reader(std::string_view(bytes), workers, block);
+        while (reader.Next())
+            for (const TResultsBlockReader::TPiece& piece : reader.Pieces()) {
+                EXPECT_EQ(piece.FirstRow, static_cast<std::int64_t>(read.Rows.size()));
+                read.Rows.insert(read.Rows.end(), piece.Rows.begin(), piece.Rows.end());
+            }
+        read.Stats = reader.Stats();
+    } catch (const EResultsReadError&) {
+        read.Refused = true;
+    }
+    return read;
+}
+
+std::string FileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+// The block reader against one reader fed everything: the same rows, counts and first lines, or
+// the same refusal, however the file is cut into blocks and pieces.
+TEST(ResultsReader, BlockReaderGivesWhatOneReaderGives)
+{
+    const std::string row = "0.500, 0.410, 2.00, 25.00, 19.00, 5.00, 10.000, 8.000, 14.00, 12.00";
+    const std::string failed = "0.000, 0.410, 2.00, 25.00, 19.00, -9.00, 0.000, 0.000, 25.00, 19.00";
+    std::vector<std::string> texts{
+        "",
+        "\n\n",
+        "ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo, WBo\r\n",
+        "\xEF\xBB\xBFma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo, WBo\r\n" + row + "\r\n" + failed + "\r\n" + row,
+        row + "\n" + row + "\n\n" + "0.5, nan, 2, 25, 19, 5, 10, 8, 14, 12\n" + failed + "\n" + row + ",7\n" + row,
+        "te, ma, Qai, DBi, WBi, Vfi, Qs, Qt, DBo, WBo\n" + row + "\n" + failed + "\n",
+        "ma, Qai, Vfi, DBi, WBi, te, Qt, Qx, DBo, WBo\n" + row + "\n",
+        std::string(5000, '7') + "\n" + row + "\n" + std::string(9000, ' ') + "\n" + row + "\n" + std::string(4097, '1'),
+        row + "\n" + std::string(4096, ' ') + "\n" + row + "\n" + std::string(4096, ' '),
+        "0,500, 0,410, 2,00, 25,00, 19,00, 5,00, 10,000, 8,000, 14,00, 12,00\r\n" + row + "\r\n",
+        "these are notes\nnot results, at all\n" + row + "\n",
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(KORU_TEST_DATA_DIR))
+        if (entry.path().extension() == ".csv")
+            texts.push_back(FileText(entry.path()));
+    // A long file with a damaged line and failed points here and there.
+    std::string many = std::string(ResultsHeader);
+    for (int i = 0; i < 3000; ++i) {
+        TResultsRow r = FixtureRow(1 + i % 7 * 0.5, 20 + i % 13, 15 + i % 5, i % 9 - 3.0);
+        if (i % 97 == 5)
+            r[rcMa] = r[rcQt] = r[rcQs] = 0;
+        char line[MaxResultsLine];
+        many.append(line, FormatResultsLine(r, line));
+        if (i == 1777)
+            many += "0.1, 0.2\r\n";
+    }
+    texts.push_back(many);
+
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        const TRead want = SerialRead(texts[t]);
+        for (unsigned workers : {1u, 2u, 3u, 8u})
+            for (std::size_t block : {std::size_t{1}, std::size_t{17}, std::size_t{4096}, TResultsBlockReader::DefaultBlockBytes}) {
+                const TRead got = BlockRead(texts[t], workers, block);
+                const std::string where = "text " + std::to_string(t) + ", " + std::to_string(workers) + " workers, blocks of " +
+                                          std::to_string(block);
+                ASSERT_EQ(got.Refused, want.Refused) << where;
+                if (want.Refused)
+                    continue;
+                EXPECT_TRUE(got.Rows == want.Rows) << where;
+                EXPECT_EQ(got.Stats.Lines, want.Stats.Lines) << where;
+                EXPECT_EQ(got.Stats.Rows, want.Stats.Rows) << where;
+                EXPECT_EQ(got.Stats.Skipped, want.Stats.Skipped) << where;
+                EXPECT_EQ(got.Stats.FirstSkippedLine, want.Stats.FirstSkippedLine) << where;
+                EXPECT_EQ(got.Stats.FirstSkippedText, want.Stats.FirstSkippedText) << where;
+                EXPECT_EQ(got.Stats.Failed, want.Stats.Failed) << where;
+                EXPECT_EQ(got.Stats.FirstFailedLine, want.Stats.FirstFailedLine) << where;
+                EXPECT_EQ(got.Stats.HeaderSeen, want.Stats.HeaderSeen) << where;
+                EXPECT_TRUE(got.Stats.Units == want.Stats.Units) << where;
+            }
+    }
+    // The reordered header's rows come out in the usual column order; the refused one says why.
+    EXPECT_EQ(SerialRead(texts[5]).Rows.at(0)[rcVfi], 5.0);
+    EXPECT_EQ(SerialRead(texts[5]).Stats.Failed, 0); // ma is its second field, 0.410
+    EXPECT_NE(SerialRead(texts[6]).Stats.BadHeaderReason.find("\"Qx\""), std::string::npos);
+    EXPECT_EQ(SerialRead(many).Stats.Failed, 31);
+}
