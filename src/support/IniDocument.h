@@ -43,12 +43,15 @@ public:
     bool Find(const TPath& path, std::string& value) const;
     // Replaces the value in its line, or adds a line at the end of the deepest section that
     // holds the path, or a new section at the end of the file. The value must be one line
-    // (ValueFits); the names must be names (NameFits).
+    // (ValueFits); the names must be names (NameFits). Only the lines of the change are looked
+    // at again, so that a batch of values costs one pass over a large file, not one per value.
     void Set(const TPath& path, std::string_view value);
     // Removes every line of the value; true when there was one.
     bool Remove(const TPath& path);
     // Removes the key with everything below it: its values, the sections of it and below, and
-    // its own value in the key above. True when anything was removed.
+    // its own value in the key above. The blank lines and comments that end a removed section
+    // stay when what follows stays: they part it from, or belong to, the next one. True when
+    // anything was removed.
     bool RemoveKey(const TPath& path);
 
     // A value, a value below, or a section header at or below the path.
@@ -75,15 +78,26 @@ private:
     };
     struct TSection {
         TPath Path;
-        bool Header = false; // false for the lines before the first header
+        bool Header = false;   // false for the lines before the first header
+        std::size_t First = 0; // its first line (the header); its lines run to the next section's
     };
 
     void Parse(std::string_view text);
+    // Sets the line's kind and names from its text; a header's path goes to sectionPath.
+    static void Classify(TLine& line, TPath& sectionPath, const char*& damage);
+    std::size_t SectionEnd(std::size_t section) const;
+    // The sections whose path is the start of key (or all of it), in the order of the file.
+    const std::vector<std::size_t>& SectionsAlong(const TPath& key) const;
+    // Whether the line's whole path is as long as path and its first count names are path's; the
+    // line's section must be along path.
+    bool LineMatches(const TLine& line, const TPath& path, std::size_t count) const;
     TPath PathOf(const TLine& line) const;
     bool Equal(const TPath& a, const TPath& b, std::size_t count) const;
     bool StartsWith(const TPath& path, const TPath& prefix) const;
     std::string FileLineEnd() const;
-    void InsertLine(std::size_t at, std::string text, std::string end);
+    // Inserts a line into a section; false when it would not read back as inserted (the caller
+    // then reads the whole text again).
+    bool InsertLine(std::size_t at, std::string text, std::string end, std::size_t section);
     void Reindex();
 
     TNameEquals FNameEquals;
@@ -91,4 +105,8 @@ private:
     std::vector<TLine> FLines;
     std::vector<TSection> FSections;
     std::string FDamage;
+    // The last SectionsAlong, kept because a batch of values asks about one key again and again.
+    mutable TPath FAlongKey;
+    mutable std::vector<std::size_t> FAlong;
+    mutable bool FAlongValid = false;
 };

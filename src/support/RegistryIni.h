@@ -16,6 +16,7 @@
 // reads as empty, is reported once on standard error and is never written over.
 #include "support/IniDocument.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -91,5 +92,6 @@ private:
     QString FFileName;
     bool FReadable = true;
     TIniDocument FDocument;
+    QByteArray FLoaded; // the file as FDocument was read from it, before FChanges
     std::vector<TChange> FChanges;
 };
