@@ -2,10 +2,12 @@
 #include "editor/TxIniPad.h"
 #include "engine/SimEngine.h"
 #include "support/EngineRegistry.h"
+#include "support/FormPlacement.h"
 #include "support/MakerInfo.h"
 #include "sweep/CtrlMain.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <memory>
 
@@ -25,6 +27,7 @@ int main(int argc, char** argv)
         IniPadForm = editor.get();
 
         editor->ShowWithCommandLineFile(*control);
+        QTimer::singleShot(0, control.get(), [&control] { ReportInterruptedSettingsSave(control.get()); });
         result = QApplication::exec();
 
         IniPadForm = nullptr;
