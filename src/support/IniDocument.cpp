@@ -72,9 +72,9 @@ TIniDocument::TPath TIniDocument::Split(std::string_view name)
     TPath parts;
     std::size_t start = 0;
     while (start <= name.size()) {
-        std::size_t end = name.find_first_of("\\/", start);
-        if (end == std::string_view::npos)
-            end = name.size();
+        std::size_t end = start;
+        while (end < name.size() && name[end] != '\\' && name[end] != '/')
+            ++end;
         // Blanks around a separator are taken as spacing, as around "=".
         if (const std::string_view part = Trimmed(name.substr(start, end - start)); !part.empty())
             parts.emplace_back(part);
