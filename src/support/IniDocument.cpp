@@ -64,7 +64,7 @@ TIniDocument::TIniDocument(std::string_view text, TNameEquals nameEquals) : FNam
 {
     if (!FNameEquals)
         FNameEquals = AsciiEqual;
-    Parse(text);
+    Parse(std::string(text));
 }
 
 TIniDocument::TPath TIniDocument::Split(std::string_view name)
@@ -103,7 +103,7 @@ void TIniDocument::Classify(TLine& line, TPath& sectionPath, const char*& damage
     const std::string_view body = line.Text;
     const std::string_view trimmed = Trimmed(body);
     damage = nullptr;
-    line.Names.clear();
+    line.Name = {};
     line.ValueStart = line.ValueEnd = 0;
     if (trimmed.empty()) {
         line.Kind = lkBlank;
@@ -126,14 +126,22 @@ void TIniDocument::Classify(TLine& line, TPath& sectionPath, const char*& damage
         damage = "is neither a section, a value nor a comment";
     } else {
         line.Kind = lkValue;
-        line.Names = Split(Trimmed(body.substr(0, equals)));
+        line.Name = Trimmed(body.substr(0, equals));
         line.ValueStart = SkipBlanks(body, equals + 1);
         line.ValueEnd = TrimEnd(body, line.ValueStart, body.size());
     }
 }
 
-void TIniDocument::Parse(std::string_view text)
+std::string_view TIniDocument::Own(std::string text)
 {
+    return FOwned->emplace_back(std::move(text));
+}
+
+void TIniDocument::Parse(std::string source)
+{
+    FSource = std::make_shared<const std::string>(std::move(source));
+    FOwned = std::make_shared<std::deque<std::string>>();
+    std::string_view text = *FSource;
     FBom.clear();
     FLines.clear();
     FSections.assign(1, TSection{});
@@ -196,13 +204,23 @@ const std::vector<std::size_t>& TIniDocument::SectionsAlong(const TPath& key) co
 
 bool TIniDocument::LineMatches(const TLine& line, const TPath& path, std::size_t count) const
 {
-    const std::size_t depth = FSections[line.Section].Path.size();
-    if (line.Kind != lkValue || depth + line.Names.size() != path.size())
+    if (line.Kind != lkValue)
         return false;
-    for (std::size_t i = depth; i < count; ++i)
-        if (!FNameEquals(line.Names[i - depth], path[i]))
-            return false;
-    return true;
+    // The name's parts as Split gives them, without making them: this runs for every line looked at.
+    std::size_t k = FSections[line.Section].Path.size();
+    const std::string_view name = line.Name;
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = start;
+        while (end < name.size() && name[end] != '\\' && name[end] != '/')
+            ++end;
+        if (const std::string_view part = Trimmed(name.substr(start, end - start)); !part.empty()) {
+            if (k >= path.size() || (k < count && !FNameEquals(part, path[k])))
+                return false;
+            ++k;
+        }
+        start = end + 1;
+    }
+    return k == path.size();
 }
 
 std::string TIniDocument::Text() const
@@ -223,7 +241,8 @@ std::string TIniDocument::Text() const
 TIniDocument::TPath TIniDocument::PathOf(const TLine& line) const
 {
     TPath path = FSections[line.Section].Path;
-    path.insert(path.end(), line.Names.begin(), line.Names.end());
+    for (std::string& part : Split(line.Name))
+        path.push_back(std::move(part));
     return path;
 }
 
@@ -261,9 +280,9 @@ bool TIniDocument::Find(const TPath& path, std::string& value) const
 }
 
 // The line end that most lines have (the first of those that tie); LF in a file without any.
-std::string TIniDocument::FileLineEnd() const
+std::string_view TIniDocument::FileLineEnd() const
 {
-    const std::string ends[] = {"\r\n", "\n", "\r"};
+    const std::string_view ends[] = {"\r\n", "\n", "\r"};
     std::size_t counts[3] = {};
     std::size_t first[3] = {FLines.size(), FLines.size(), FLines.size()};
     for (std::size_t i = 0; i < FLines.size(); ++i)
@@ -279,11 +298,13 @@ std::string TIniDocument::FileLineEnd() const
     return ends[best];
 }
 
-bool TIniDocument::InsertLine(std::size_t at, std::string text, std::string end, std::size_t section)
+bool TIniDocument::InsertLine(std::size_t at, std::string text, std::string_view end, std::size_t section)
 {
+    // The line end as a literal: end may be a view into a line that this insertion moves.
+    end = end == "\r\n" ? std::string_view("\r\n") : end == "\n" ? std::string_view("\n") : end == "\r" ? std::string_view("\r") : std::string_view();
     TLine line;
-    line.Text = std::move(text);
-    line.End = std::move(end);
+    line.Text = Own(std::move(text));
+    line.End = end;
     line.Section = section;
     TPath sectionPath;
     const char* damage = nullptr;
@@ -321,7 +342,9 @@ void TIniDocument::Set(const TPath& path, std::string_view value)
             TLine& line = FLines[i];
             if (!LineMatches(line, path, path.size()))
                 continue;
-            line.Text.replace(line.ValueStart, line.ValueEnd - line.ValueStart, Quoted(value));
+            std::string text(line.Text);
+            text.replace(line.ValueStart, line.ValueEnd - line.ValueStart, Quoted(value));
+            line.Text = Own(std::move(text));
             TPath unused;
             const char* damage = nullptr;
             Classify(line, unused, damage);
@@ -351,7 +374,7 @@ void TIniDocument::Set(const TPath& path, std::string_view value)
             break;
         }
     }
-    const std::string fileEnd = FileLineEnd();
+    const std::string_view fileEnd = FileLineEnd();
     bool fits = true;
     if (section < FSections.size()) {
         TLine& before = FLines[at - 1];
@@ -368,7 +391,7 @@ void TIniDocument::Set(const TPath& path, std::string_view value)
             // The blank line takes a lone CR from the line before it, as an LF after it would
             // join the two into one CR LF line end.
             if (last.Kind != lkBlank)
-                fits = InsertLine(FLines.size(), "", last.End == "\r" ? "\r" : fileEnd, last.Section);
+                fits = InsertLine(FLines.size(), "", last.End == "\r" ? std::string_view("\r") : fileEnd, last.Section);
         }
         fits = InsertLine(FLines.size(), '[' + Join(path, 0, path.size() - 1) + ']', fileEnd, FSections.size() - 1) && fits;
         fits = InsertLine(FLines.size(), path.back() + '=' + Quoted(value), fileEnd, FSections.size() - 1) && fits;
