@@ -156,13 +156,22 @@ void TIniDocument::Parse(std::string source)
     FLines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     // A line ends at CR LF, LF or a lone CR, whichever comes first, so that a file with the old
     // Macintosh line ends is read line by line too.
-    std::size_t start = 0;
+    // The next CR and the next LF, each found with memchr (find_first_of looks every byte up in
+    // the set instead, many times slower on a large file).
+    std::size_t start = 0, nextCr = 0, nextLf = 0;
+    const auto next = [&](char c, std::size_t from) {
+        const std::size_t at = text.find(c, from);
+        return at == std::string_view::npos ? text.size() : at;
+    };
+    nextCr = next('\r', 0);
+    nextLf = next('\n', 0);
     while (start < text.size()) {
         TLine line;
-        // By hand: find_first_of looks each byte up in the set with memchr, ten times slower.
-        std::size_t end = start;
-        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
-            ++end;
+        if (nextCr < start)
+            nextCr = next('\r', start);
+        if (nextLf < start)
+            nextLf = next('\n', start);
+        const std::size_t end = std::min(nextCr, nextLf);
         if (end == text.size()) {
             line.Text = text.substr(start);
             start = text.size();

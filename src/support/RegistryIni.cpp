@@ -133,7 +133,7 @@ TRegistryIniFile::TRegistryIniFile(const QString& key, TRegistryRoot root)
         return;
     }
     const QByteArray contents = file.readAll();
-    FLoaded = contents;
+    FLoaded = contents.toStdString();
     FDocument = TIniDocument(std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())),
                              &TRegistryIniFile::NameEquals);
     if (!FDocument.Damage().empty()) {
@@ -297,7 +297,7 @@ void TRegistryIniFile::UpdateFile()
     std::optional<TIniDocument> fresh;
     const auto compose = [&](const QByteArray& current) {
         fresh.reset();
-        if (current == FLoaded)
+        if (std::string_view(current.constData(), static_cast<std::size_t>(current.size())) == FLoaded)
             return FDocument.Text();
         fresh.emplace(std::string_view(current.constData(), static_cast<std::size_t>(current.size())), &TRegistryIniFile::NameEquals);
         if (!fresh->Damage().empty())
@@ -323,12 +323,11 @@ void TRegistryIniFile::UpdateFile()
     }
     if (fresh)
         FDocument = std::move(*fresh);
-    FLoaded = current;
-    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    FLoaded = current.toStdString();
     try {
-        SaveFileKeepingLinks(FFileName, bytes);
+        SaveFileKeepingLinks(FFileName, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
     } catch (const ESafeSaveError& e) {
         throw failed(QString::fromStdString(e.what()));
     }
-    FLoaded = bytes;
+    FLoaded = std::move(text);
 }

@@ -16,7 +16,6 @@
 // reads as empty, is reported once on standard error and is never written over.
 #include "support/IniDocument.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -92,6 +91,6 @@ private:
     QString FFileName;
     bool FReadable = true;
     TIniDocument FDocument;
-    QByteArray FLoaded; // the file as FDocument was read from it, before FChanges
+    std::string FLoaded; // the file as FDocument was read from it, before FChanges
     std::vector<TChange> FChanges;
 };
