@@ -3,12 +3,14 @@
 #include "editor/TxIniPad.h"
 #include "engine/SimEngine.h"
 #include "support/EngineRegistry.h"
+#include "support/FormPlacement.h"
 #include "support/MakerInfo.h"
 #include "sweep/CtrlMain.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDialog>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +93,7 @@ int main(int argc, char** argv)
         IniPadForm = editor.get();
 
         editor->ShowWithCommandLineFile(*control);
+        QTimer::singleShot(0, control.get(), [&control] { ReportInterruptedSettingsSave(control.get()); });
         result = QApplication::exec();
 
         IniPadForm = nullptr;

@@ -1,6 +1,6 @@
 #include "study/InterruptedRun.h"
 
-#include "plot/ResultsReader.h"
+#include "results/ResultsReader.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,14 +1,19 @@
 #include "support/FormPlacement.h"
 
 #include "support/RegistryIni.h"
+#include "support/SafeSave.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -120,21 +125,56 @@ void RestoreFormPlacement(QWidget* form, bool restoreVisible, bool restoreSize)
     }
 }
 
-void SaveFormPlacement(QWidget* form)
+void WriteFormPlacement(TRegistryIniFile& store, const QWidget* form)
 {
+    const QString section = SectionOf(form);
+    const QRect frame = form->frameGeometry();
+    store.WriteInteger(section, QStringLiteral("Left"), frame.x());
+    store.WriteInteger(section, QStringLiteral("Top"), frame.y());
+    store.WriteInteger(section, QStringLiteral("Width"), frame.width());
+    store.WriteInteger(section, QStringLiteral("Height"), frame.height());
+    store.WriteBool(section, QStringLiteral("Visible"), form->isVisible());
+    store.WriteInteger(section, QStringLiteral("WinState"), WinStateOf(form));
+}
+
+void SaveFormPlacement(QWidget* form, const std::function<void(TRegistryIniFile&)>& more)
+{
+    std::optional<TRegistryIniFile> store;
     try {
-        TRegistryIniFile store(ProgramRegistryKey());
-        const QString section = SectionOf(form);
-        const QRect frame = form->frameGeometry();
-        store.WriteInteger(section, QStringLiteral("Left"), frame.x());
-        store.WriteInteger(section, QStringLiteral("Top"), frame.y());
-        store.WriteInteger(section, QStringLiteral("Width"), frame.width());
-        store.WriteInteger(section, QStringLiteral("Height"), frame.height());
-        store.WriteBool(section, QStringLiteral("Visible"), form->isVisible());
-        store.WriteInteger(section, QStringLiteral("WinState"), WinStateOf(form));
-        store.UpdateFile();
+        store.emplace(ProgramRegistryKey());
+        WriteFormPlacement(*store, form);
+        if (more)
+            more(*store);
     } catch (const ERegistryIniError& e) {
-        std::fprintf(stderr, "The placement of window \"%s\" was not saved: %s\n",
-                     SectionOf(form).toLocal8Bit().constData(), e.what());
+        std::fprintf(stderr, "The settings of window \"%s\" were not saved: %s\n", SectionOf(form).toLocal8Bit().constData(),
+                     e.what());
+        return;
     }
+    try {
+        store->UpdateFile();
+    } catch (const ERegistryIniError& e) {
+        QMessageBox::warning(form, QCoreApplication::applicationName(),
+                             QCoreApplication::translate("FormPlacement", "The window's settings were not saved.\n\n%1")
+                                 .arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+void ReportInterruptedSettingsSave(QWidget* window)
+{
+    const QString file = TRegistryIniFile::HiveFileName(rrCurrentUser);
+    const QString copy = InterruptedSaveOf(file);
+    if (copy.isEmpty())
+        return;
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    QCoreApplication::translate("FormPlacement",
+                                                "A save of the settings file \"%1\" was interrupted. The settings it was "
+                                                "saving are kept in \"%2\"; they have not been applied.\n\n"
+                                                "Keep the copy to compare it with the settings file, or delete it.")
+                        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(copy)),
+                    QMessageBox::Ok | QMessageBox::Discard, window);
+    box.button(QMessageBox::Ok)->setText(QCoreApplication::translate("FormPlacement", "Keep"));
+    box.button(QMessageBox::Discard)->setText(QCoreApplication::translate("FormPlacement", "Delete"));
+    box.setDefaultButton(QMessageBox::Ok);
+    if (box.exec() == QMessageBox::Discard)
+        DiscardInterruptedSave(file);
 }

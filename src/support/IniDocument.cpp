@@ -64,7 +64,7 @@ TIniDocument::TIniDocument(std::string_view text, TNameEquals nameEquals) : FNam
 {
     if (!FNameEquals)
         FNameEquals = AsciiEqual;
-    Parse(text);
+    Parse(std::string(text));
 }
 
 TIniDocument::TPath TIniDocument::Split(std::string_view name)
@@ -72,9 +72,9 @@ TIniDocument::TPath TIniDocument::Split(std::string_view name)
     TPath parts;
     std::size_t start = 0;
     while (start <= name.size()) {
-        std::size_t end = name.find_first_of("\\/", start);
-        if (end == std::string_view::npos)
-            end = name.size();
+        std::size_t end = start;
+        while (end < name.size() && name[end] != '\\' && name[end] != '/')
+            ++end;
         // Blanks around a separator are taken as spacing, as around "=".
         if (const std::string_view part = Trimmed(name.substr(start, end - start)); !part.empty())
             parts.emplace_back(part);
@@ -98,25 +98,81 @@ bool TIniDocument::ValueFits(std::string_view value)
     return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-void TIniDocument::Parse(std::string_view text)
+void TIniDocument::Classify(TLine& line, TPath& sectionPath, const char*& damage)
 {
+    const std::string_view body = line.Text;
+    const std::string_view trimmed = Trimmed(body);
+    damage = nullptr;
+    line.Name = {};
+    line.ValueStart = line.ValueEnd = 0;
+    if (trimmed.empty()) {
+        line.Kind = lkBlank;
+    } else if (trimmed.front() == ';' || trimmed.front() == '#') {
+        line.Kind = lkComment;
+    } else if (trimmed.front() == '[') {
+        // A comment may follow the header, as Windows allows; anything else may be a typing
+        // error that a rewrite must not lose.
+        const std::size_t close = trimmed.find(']');
+        const std::string_view after = close == std::string_view::npos ? std::string_view() : Trimmed(trimmed.substr(close + 1));
+        if (close == std::string_view::npos || (!after.empty() && after.front() != ';' && after.front() != '#')) {
+            line.Kind = lkDamaged;
+            damage = "is a section header without its closing \"]\"";
+        } else {
+            line.Kind = lkSection;
+            sectionPath = Split(Trimmed(trimmed.substr(1, close - 1)));
+        }
+    } else if (const std::size_t equals = body.find('='); equals == std::string_view::npos) {
+        line.Kind = lkDamaged;
+        damage = "is neither a section, a value nor a comment";
+    } else {
+        line.Kind = lkValue;
+        line.Name = Trimmed(body.substr(0, equals));
+        line.ValueStart = SkipBlanks(body, equals + 1);
+        line.ValueEnd = TrimEnd(body, line.ValueStart, body.size());
+    }
+}
+
+std::string_view TIniDocument::Own(std::string text)
+{
+    return FOwned->emplace_back(std::move(text));
+}
+
+void TIniDocument::Parse(std::string source)
+{
+    FSource = std::make_shared<const std::string>(std::move(source));
+    FOwned = std::make_shared<std::deque<std::string>>();
+    std::string_view text = *FSource;
     FBom.clear();
     FLines.clear();
     FSections.assign(1, TSection{});
     FDamage.clear();
+    FAlongValid = false;
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
         FDamage = "it is UTF-16 text, and settings files are read as UTF-8";
     if (text.starts_with("\xEF\xBB\xBF")) {
         FBom = text.substr(0, 3);
         text.remove_prefix(3);
     }
+    FLines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     // A line ends at CR LF, LF or a lone CR, whichever comes first, so that a file with the old
     // Macintosh line ends is read line by line too.
-    std::size_t start = 0;
+    // The next CR and the next LF, each found with memchr (find_first_of looks every byte up in
+    // the set instead, many times slower on a large file).
+    std::size_t start = 0, nextCr = 0, nextLf = 0;
+    const auto next = [&](char c, std::size_t from) {
+        const std::size_t at = text.find(c, from);
+        return at == std::string_view::npos ? text.size() : at;
+    };
+    nextCr = next('\r', 0);
+    nextLf = next('\n', 0);
     while (start < text.size()) {
         TLine line;
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
+        if (nextCr < start)
+            nextCr = next('\r', start);
+        if (nextLf < start)
+            nextLf = next('\n', start);
+        const std::size_t end = std::min(nextCr, nextLf);
+        if (end == text.size()) {
             line.Text = text.substr(start);
             start = text.size();
         } else {
@@ -125,53 +181,77 @@ void TIniDocument::Parse(std::string_view text)
             line.End = text.substr(end, endLength);
             start = end + endLength;
         }
-        const std::string_view body = line.Text;
-        const std::string_view trimmed = Trimmed(body);
-        const auto damaged = [&](const char* why) {
-            line.Kind = lkDamaged;
-            if (FDamage.empty())
-                FDamage = "line " + std::to_string(FLines.size() + 1) + " " + why;
-        };
-        if (trimmed.empty()) {
-            line.Kind = lkBlank;
-        } else if (trimmed.front() == ';' || trimmed.front() == '#') {
-            line.Kind = lkComment;
-        } else if (trimmed.front() == '[') {
-            // A comment may follow the header, as Windows allows; anything else may be a typing
-            // error that a rewrite must not lose.
-            const std::size_t close = trimmed.find(']');
-            const std::string_view after = close == std::string_view::npos ? std::string_view() : Trimmed(trimmed.substr(close + 1));
-            if (close == std::string_view::npos || (!after.empty() && after.front() != ';' && after.front() != '#')) {
-                damaged("is a section header without its closing \"]\"");
-            } else {
-                line.Kind = lkSection;
-                FSections.push_back({Split(Trimmed(trimmed.substr(1, close - 1))), true});
-            }
-        } else if (const std::size_t equals = body.find('='); equals == std::string_view::npos) {
-            damaged("is neither a section, a value nor a comment");
-        } else {
-            line.Kind = lkValue;
-            line.Names = Split(Trimmed(body.substr(0, equals)));
-            line.ValueStart = SkipBlanks(body, equals + 1);
-            line.ValueEnd = TrimEnd(body, line.ValueStart, body.size());
-        }
+        TPath sectionPath;
+        const char* damage = nullptr;
+        Classify(line, sectionPath, damage);
+        if (damage && FDamage.empty())
+            FDamage = "line " + std::to_string(FLines.size() + 1) + " " + damage;
+        if (line.Kind == lkSection)
+            FSections.push_back({std::move(sectionPath), true, FLines.size()});
         line.Section = FSections.size() - 1;
         FLines.push_back(std::move(line));
     }
 }
 
+std::size_t TIniDocument::SectionEnd(std::size_t section) const
+{
+    return section + 1 < FSections.size() ? FSections[section + 1].First : FLines.size();
+}
+
+const std::vector<std::size_t>& TIniDocument::SectionsAlong(const TPath& key) const
+{
+    if (FAlongValid && FAlongKey == key)
+        return FAlong;
+    FAlong.clear();
+    for (std::size_t s = 0; s < FSections.size(); ++s)
+        if (FSections[s].Path.size() <= key.size() && StartsWith(key, FSections[s].Path))
+            FAlong.push_back(s);
+    FAlongKey = key;
+    FAlongValid = true;
+    return FAlong;
+}
+
+bool TIniDocument::LineMatches(const TLine& line, const TPath& path, std::size_t count) const
+{
+    if (line.Kind != lkValue)
+        return false;
+    // The name's parts as Split gives them, without making them: this runs for every line looked at.
+    std::size_t k = FSections[line.Section].Path.size();
+    const std::string_view name = line.Name;
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = start;
+        while (end < name.size() && name[end] != '\\' && name[end] != '/')
+            ++end;
+        if (const std::string_view part = Trimmed(name.substr(start, end - start)); !part.empty()) {
+            if (k >= path.size() || (k < count && !FNameEquals(part, path[k])))
+                return false;
+            ++k;
+        }
+        start = end + 1;
+    }
+    return k == path.size();
+}
+
 std::string TIniDocument::Text() const
 {
-    std::string text = FBom;
+    std::size_t size = FBom.size();
     for (const TLine& line : FLines)
-        text += line.Text + line.End;
+        size += line.Text.size() + line.End.size();
+    std::string text;
+    text.reserve(size);
+    text += FBom;
+    for (const TLine& line : FLines) {
+        text += line.Text;
+        text += line.End;
+    }
     return text;
 }
 
 TIniDocument::TPath TIniDocument::PathOf(const TLine& line) const
 {
     TPath path = FSections[line.Section].Path;
-    path.insert(path.end(), line.Names.begin(), line.Names.end());
+    for (std::string& part : Split(line.Name))
+        path.push_back(std::move(part));
     return path;
 }
 
@@ -192,25 +272,26 @@ bool TIniDocument::StartsWith(const TPath& path, const TPath& prefix) const
 
 bool TIniDocument::Find(const TPath& path, std::string& value) const
 {
-    for (const TLine& line : FLines) {
-        if (line.Kind != lkValue)
-            continue;
-        const TPath linePath = PathOf(line);
-        if (linePath.size() == path.size() && StartsWith(linePath, path)) {
+    if (path.empty())
+        return false;
+    for (const std::size_t s : SectionsAlong(TPath(path.begin(), path.end() - 1)))
+        for (std::size_t i = FSections[s].First; i < SectionEnd(s); ++i) {
+            const TLine& line = FLines[i];
+            if (!LineMatches(line, path, path.size()))
+                continue;
             std::string_view raw = std::string_view(line.Text).substr(line.ValueStart, line.ValueEnd - line.ValueStart);
             if (Enclosed(raw))
                 raw = raw.substr(1, raw.size() - 2);
             value = raw;
             return true;
         }
-    }
     return false;
 }
 
 // The line end that most lines have (the first of those that tie); LF in a file without any.
-std::string TIniDocument::FileLineEnd() const
+std::string_view TIniDocument::FileLineEnd() const
 {
-    const std::string ends[] = {"\r\n", "\n", "\r"};
+    const std::string_view ends[] = {"\r\n", "\n", "\r"};
     std::size_t counts[3] = {};
     std::size_t first[3] = {FLines.size(), FLines.size(), FLines.size()};
     for (std::size_t i = 0; i < FLines.size(); ++i)
@@ -226,12 +307,30 @@ std::string TIniDocument::FileLineEnd() const
     return ends[best];
 }
 
-void TIniDocument::InsertLine(std::size_t at, std::string text, std::string end)
+bool TIniDocument::InsertLine(std::size_t at, std::string text, std::string_view end, std::size_t section)
 {
+    // The line end as a literal: end may be a view into a line that this insertion moves.
+    end = end == "\r\n" ? std::string_view("\r\n") : end == "\n" ? std::string_view("\n") : end == "\r" ? std::string_view("\r") : std::string_view();
     TLine line;
-    line.Text = std::move(text);
-    line.End = std::move(end);
+    line.Text = Own(std::move(text));
+    line.End = end;
+    line.Section = section;
+    TPath sectionPath;
+    const char* damage = nullptr;
+    Classify(line, sectionPath, damage);
+    const TKind kind = line.Kind;
     FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    for (std::size_t s = section + 1; s < FSections.size(); ++s)
+        ++FSections[s].First;
+    if (kind == lkSection) {
+        FSections.push_back({std::move(sectionPath), true, at});
+        FLines[at].Section = FSections.size() - 1;
+        FAlongValid = false;
+    }
+    // A lone CR followed by an empty line's LF would read as one CR LF line end.
+    const auto joins = [](const TLine& a, const TLine& b) { return a.End == "\r" && b.Text.empty() && b.End.starts_with('\n'); };
+    return damage == nullptr && (at == 0 || !joins(FLines[at - 1], FLines[at])) &&
+           (at + 1 == FLines.size() || !joins(FLines[at], FLines[at + 1]));
 }
 
 // The lines are classified again from their text, so that a change can never leave the file
@@ -245,71 +344,89 @@ void TIniDocument::Set(const TPath& path, std::string_view value)
 {
     if (path.empty())
         return;
-    for (TLine& line : FLines) {
-        if (line.Kind != lkValue)
-            continue;
-        const TPath linePath = PathOf(line);
-        if (linePath.size() == path.size() && StartsWith(linePath, path)) {
-            line.Text.replace(line.ValueStart, line.ValueEnd - line.ValueStart, Quoted(value));
-            Reindex();
+    // A copy: adding a section below changes what the cache holds.
+    const std::vector<std::size_t> along = SectionsAlong(TPath(path.begin(), path.end() - 1));
+    for (const std::size_t s : along)
+        for (std::size_t i = FSections[s].First; i < SectionEnd(s); ++i) {
+            TLine& line = FLines[i];
+            if (!LineMatches(line, path, path.size()))
+                continue;
+            std::string text(line.Text);
+            text.replace(line.ValueStart, line.ValueEnd - line.ValueStart, Quoted(value));
+            line.Text = Own(std::move(text));
+            TPath unused;
+            const char* damage = nullptr;
+            Classify(line, unused, damage);
+            // The name before "=" stays, so the line stays a value unless the value broke it.
+            if (line.Kind != lkValue)
+                Reindex();
             return;
         }
-    }
 
     // A new value goes after the last of its siblings (the values of the same key), in whatever
     // section they are; else at the end of the key's own section; else into a new section.
-    const std::string fileEnd = FileLineEnd();
     std::size_t at = 0, section = FSections.size();
-    for (std::size_t i = 0; i < FLines.size(); ++i) {
-        const TLine& line = FLines[i];
-        if (line.Kind == lkValue && FSections[line.Section].Path.size() < path.size() && PathOf(line).size() == path.size() &&
-            Equal(PathOf(line), path, path.size() - 1)) {
-            at = i + 1;
-            section = line.Section;
-        }
-    }
-    if (section == FSections.size()) {
-        for (std::size_t i = 0; i < FLines.size(); ++i) {
-            const TLine& line = FLines[i];
-            const TPath& sectionPath = FSections[line.Section].Path;
-            if (FSections[line.Section].Header && sectionPath.size() + 1 == path.size() && StartsWith(path, sectionPath) &&
-                (section == FSections.size() || section == line.Section) && (line.Kind == lkValue || line.Kind == lkSection)) {
+    for (const std::size_t s : along)
+        for (std::size_t i = FSections[s].First; i < SectionEnd(s); ++i)
+            if (LineMatches(FLines[i], path, path.size() - 1)) {
                 at = i + 1;
-                section = line.Section;
+                section = s;
             }
+    if (section == FSections.size()) {
+        for (const std::size_t s : along) {
+            if (!FSections[s].Header || FSections[s].Path.size() + 1 != path.size())
+                continue;
+            section = s;
+            for (std::size_t i = FSections[s].First; i < SectionEnd(s); ++i)
+                if (FLines[i].Kind == lkValue || FLines[i].Kind == lkSection)
+                    at = i + 1;
+            break;
         }
     }
+    const std::string_view fileEnd = FileLineEnd();
+    bool fits = true;
     if (section < FSections.size()) {
         TLine& before = FLines[at - 1];
         if (before.End.empty())
             before.End = fileEnd;
-        InsertLine(at, Join(path, FSections[section].Path.size(), path.size()) + '=' + Quoted(value), before.End);
+        fits = InsertLine(at, Join(path, FSections[section].Path.size(), path.size()) + '=' + Quoted(value), before.End, section);
     } else if (path.size() == 1) {
-        InsertLine(0, path.front() + '=' + Quoted(value), fileEnd);
+        fits = InsertLine(0, path.front() + '=' + Quoted(value), fileEnd, 0);
     } else {
         if (!FLines.empty()) {
-            if (FLines.back().End.empty())
-                FLines.back().End = fileEnd;
-            if (FLines.back().Kind != lkBlank)
-                InsertLine(FLines.size(), "", fileEnd);
+            TLine& last = FLines.back();
+            if (last.End.empty())
+                last.End = fileEnd;
+            // The blank line takes a lone CR from the line before it, as an LF after it would
+            // join the two into one CR LF line end.
+            if (last.Kind != lkBlank)
+                fits = InsertLine(FLines.size(), "", last.End == "\r" ? std::string_view("\r") : fileEnd, last.Section);
         }
-        InsertLine(FLines.size(), '[' + Join(path, 0, path.size() - 1) + ']', fileEnd);
-        InsertLine(FLines.size(), path.back() + '=' + Quoted(value), fileEnd);
+        fits = InsertLine(FLines.size(), '[' + Join(path, 0, path.size() - 1) + ']', fileEnd, FSections.size() - 1) && fits;
+        fits = InsertLine(FLines.size(), path.back() + '=' + Quoted(value), fileEnd, FSections.size() - 1) && fits;
     }
-    Reindex();
+    if (!fits)
+        Reindex();
 }
 
 bool TIniDocument::Remove(const TPath& path)
 {
-    const auto before = FLines.size();
-    std::erase_if(FLines, [&](const TLine& line) {
-        if (line.Kind != lkValue)
-            return false;
-        const TPath linePath = PathOf(line);
-        return linePath.size() == path.size() && StartsWith(linePath, path);
-    });
-    if (FLines.size() == before)
+    if (path.empty())
         return false;
+    std::vector<bool> drop(FLines.size(), false);
+    bool any = false;
+    for (const std::size_t s : SectionsAlong(TPath(path.begin(), path.end() - 1)))
+        for (std::size_t i = FSections[s].First; i < SectionEnd(s); ++i)
+            if (LineMatches(FLines[i], path, path.size()))
+                any = drop[i] = true;
+    if (!any)
+        return false;
+    std::vector<TLine> kept;
+    kept.reserve(FLines.size());
+    for (std::size_t i = 0; i < FLines.size(); ++i)
+        if (!drop[i])
+            kept.push_back(std::move(FLines[i]));
+    FLines = std::move(kept);
     Reindex();
     return true;
 }
@@ -332,6 +449,16 @@ bool TIniDocument::RemoveKey(const TPath& path)
     }
     if (!any)
         return false;
+    // Comments at the end of a removed section, before a section that stays (or the end of the
+    // file), are about what follows: another program's, say.
+    for (std::size_t s = 1; s < FSections.size(); ++s) {
+        const std::size_t end = SectionEnd(s);
+        if (!FSections[s].Header || !drop[FSections[s].First] || (end < FLines.size() && drop[end]))
+            continue;
+        for (std::size_t i = end; i-- > FSections[s].First && (FLines[i].Kind == lkBlank || FLines[i].Kind == lkComment);)
+            if (FLines[i].Kind == lkComment)
+                drop[i] = false;
+    }
     for (std::size_t i = FLines.size(); i-- > 0;) {
         if (FLines[i].Kind != lkBlank || !drop[i])
             continue;

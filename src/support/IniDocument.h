@@ -18,7 +18,9 @@
 // Plain C++ and bytes: names are compared by a function the caller gives, since the file's
 // encoding (UTF-8, or a Windows code page) is the caller's to decide.
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,12 +45,15 @@ public:
     bool Find(const TPath& path, std::string& value) const;
     // Replaces the value in its line, or adds a line at the end of the deepest section that
     // holds the path, or a new section at the end of the file. The value must be one line
-    // (ValueFits); the names must be names (NameFits).
+    // (ValueFits); the names must be names (NameFits). Only the lines of the change are looked
+    // at again, so that a batch of values costs one pass over a large file, not one per value.
     void Set(const TPath& path, std::string_view value);
     // Removes every line of the value; true when there was one.
     bool Remove(const TPath& path);
     // Removes the key with everything below it: its values, the sections of it and below, and
-    // its own value in the key above. True when anything was removed.
+    // its own value in the key above. The blank lines and comments that end a removed section
+    // stay when what follows stays: they part it from, or belong to, the next one. True when
+    // anything was removed.
     bool RemoveKey(const TPath& path);
 
     // A value, a value below, or a section header at or below the path.
@@ -65,30 +70,52 @@ public:
 
 private:
     enum TKind { lkBlank, lkComment, lkSection, lkValue, lkDamaged };
+    // A line's text is a view into the text read, or into FOwned once changed: a large file is
+    // read without an allocation per line.
     struct TLine {
-        std::string Text; // without the line end
-        std::string End;  // "\r\n", "\n", "\r", or "" for a last line without one
+        std::string_view Text; // without the line end
+        std::string_view End;  // "\r\n", "\n", "\r", or "" for a last line without one
         TKind Kind = lkBlank;
-        std::size_t Section = 0; // index into FSections of the section the line is in
-        TPath Names;             // a value line's own name, split
+        std::size_t Section = 0;    // index into FSections of the section the line is in
+        std::string_view Name;      // a value line's own name, as written (Split gives its parts)
         std::size_t ValueStart = 0, ValueEnd = 0; // the value in Text, quotes included
     };
     struct TSection {
         TPath Path;
-        bool Header = false; // false for the lines before the first header
+        bool Header = false;   // false for the lines before the first header
+        std::size_t First = 0; // its first line (the header); its lines run to the next section's
     };
 
-    void Parse(std::string_view text);
+    void Parse(std::string text);
+    std::string_view Own(std::string text);
+    // Sets the line's kind and names from its text; a header's path goes to sectionPath.
+    static void Classify(TLine& line, TPath& sectionPath, const char*& damage);
+    std::size_t SectionEnd(std::size_t section) const;
+    // The sections whose path is the start of key (or all of it), in the order of the file.
+    const std::vector<std::size_t>& SectionsAlong(const TPath& key) const;
+    // Whether the line's whole path is as long as path and its first count names are path's; the
+    // line's section must be along path.
+    bool LineMatches(const TLine& line, const TPath& path, std::size_t count) const;
     TPath PathOf(const TLine& line) const;
     bool Equal(const TPath& a, const TPath& b, std::size_t count) const;
     bool StartsWith(const TPath& path, const TPath& prefix) const;
-    std::string FileLineEnd() const;
-    void InsertLine(std::size_t at, std::string text, std::string end);
+    std::string_view FileLineEnd() const;
+    // Inserts a line into a section; false when it would not read back as inserted (the caller
+    // then reads the whole text again).
+    bool InsertLine(std::size_t at, std::string text, std::string_view end, std::size_t section);
     void Reindex();
 
     TNameEquals FNameEquals;
+    // Shared by copies of the document: the text read never changes, and changed lines are only
+    // ever added to FOwned (a deque, which keeps its strings where they are).
+    std::shared_ptr<const std::string> FSource;
+    std::shared_ptr<std::deque<std::string>> FOwned;
     std::string FBom;
     std::vector<TLine> FLines;
     std::vector<TSection> FSections;
     std::string FDamage;
+    // The last SectionsAlong, kept because a batch of values asks about one key again and again.
+    mutable TPath FAlongKey;
+    mutable std::vector<std::size_t> FAlong;
+    mutable bool FAlongValid = false;
 };

@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <utility>
 
@@ -138,6 +139,7 @@ TRegistryIniFile::TRegistryIniFile(const QString& key, TRegistryRoot root)
         return;
     }
     const QByteArray contents = file.readAll();
+    FLoaded = contents.toStdString();
     FDocument = TIniDocument(std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())),
                              &TRegistryIniFile::NameEquals);
     if (!FDocument.Damage().empty()) {
@@ -286,26 +288,33 @@ void TRegistryIniFile::UpdateFile()
     const auto failed = [this](const QString& why) {
         return ERegistryIniError(QStringLiteral("Settings file \"%1\" cannot be written: %2").arg(FFileName, why).toStdString());
     };
-    // The changes are made again on the file as it is now.
-    const auto compose = [&](QByteArray& current) {
-        current.clear();
+    // The changes are made again on the file as it is now. When it is as the store read it, the
+    // store's own document already holds them: a large file is not read into lines again.
+    const auto read = [&] {
+        QByteArray current;
         if (const QFileInfo info(FFileName); info.exists()) {
             QFile file(FFileName);
             if (!info.isFile() || !file.open(QIODevice::ReadOnly))
                 throw failed(QStringLiteral("it cannot be read."));
             current = file.readAll();
         }
-        TIniDocument document(std::string_view(current.constData(), static_cast<std::size_t>(current.size())),
-                              &TRegistryIniFile::NameEquals);
-        if (!document.Damage().empty())
-            throw failed(QString::fromStdString("it is damaged (" + document.Damage() + ")."));
-        for (const TChange& change : changes)
-            Apply(document, change);
-        return document;
+        return current;
     };
-    QByteArray current;
-    TIniDocument document = compose(current);
-    if (document.Text() == current.toStdString())
+    std::optional<TIniDocument> fresh;
+    const auto compose = [&](const QByteArray& current) {
+        fresh.reset();
+        if (std::string_view(current.constData(), static_cast<std::size_t>(current.size())) == FLoaded)
+            return FDocument.Text();
+        fresh.emplace(std::string_view(current.constData(), static_cast<std::size_t>(current.size())), &TRegistryIniFile::NameEquals);
+        if (!fresh->Damage().empty())
+            throw failed(QString::fromStdString("it is damaged (" + fresh->Damage() + ")."));
+        for (const TChange& change : changes)
+            Apply(*fresh, change);
+        return fresh->Text();
+    };
+    QByteArray current = read();
+    std::string text = compose(current);
+    if (std::string_view(text) == std::string_view(current.constData(), static_cast<std::size_t>(current.size())))
         return; // nothing to write: the values stood as written, or what was removed was not there
     if (!QDir().mkpath(QFileInfo(FFileName).absolutePath()))
         throw failed(QStringLiteral("its folder cannot be created."));
@@ -313,12 +322,18 @@ void TRegistryIniFile::UpdateFile()
     QLockFile lock(FFileName + QStringLiteral(".lock"));
     if (!lock.tryLock(10000) && lock.error() == QLockFile::LockFailedError)
         throw failed(QStringLiteral("another program holds its lock file."));
-    document = compose(current);
-    const std::string text = document.Text();
-    FDocument = std::move(document);
+    // Another program may have written it while we waited.
+    if (QByteArray again = read(); again != current) {
+        current = std::move(again);
+        text = compose(current);
+    }
+    if (fresh)
+        FDocument = std::move(*fresh);
+    FLoaded = current.toStdString();
     try {
-        SaveFileKeepingLinks(FFileName, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+        SaveFileKeepingLinks(FFileName, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
     } catch (const ESafeSaveError& e) {
         throw failed(QString::fromStdString(e.what()));
     }
+    FLoaded = std::move(text);
 }

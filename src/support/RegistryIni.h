@@ -91,5 +91,6 @@ private:
     QString FFileName;
     bool FReadable = true;
     TIniDocument FDocument;
+    std::string FLoaded; // the file as FDocument was read from it, before FChanges
     std::vector<TChange> FChanges;
 };

@@ -526,9 +526,10 @@ void TControlForm::closeEvent(QCloseEvent* event)
         }
         return;
     }
-    // FormClose: the placement and the sweep set-up are kept for the next start.
-    SaveFormPlacement(this);
-    SaveSweepSetup(objectName(), LoopVariables, DataFileNameEd->text());
+    // FormClose: the placement and the sweep set-up are kept for the next start, in one save.
+    SaveFormPlacement(this, [this](TRegistryIniFile& store) {
+        WriteSweepSetup(store, objectName(), LoopVariables, DataFileNameEd->text());
+    });
     event->accept();
 }
 

@@ -44,18 +44,23 @@ bool ReadDouble(const TRegistryIniFile& store, const QString& section, const QSt
 
 } // namespace
 
+void WriteSweepSetup(TRegistryIniFile& store, const QString& section, const TLoopVariables& vars, const QString& dataFileName)
+{
+    store.WriteString(section, NestingName, QString::fromStdString(NestingText(vars)));
+    for (int k = 0; k < LoopVariableCount; ++k) {
+        const TLoopVariable& v = vars[static_cast<std::size_t>(k)];
+        store.WriteString(section, ValueName(k, "Start"), DoubleText(v.Start));
+        store.WriteString(section, ValueName(k, "End"), DoubleText(v.End));
+        store.WriteInteger(section, ValueName(k, "Count"), v.Count);
+    }
+    store.WriteString(section, FileName, dataFileName);
+}
+
 void SaveSweepSetup(const QString& section, const TLoopVariables& vars, const QString& dataFileName)
 {
     try {
         TRegistryIniFile store(ProgramRegistryKey());
-        store.WriteString(section, NestingName, QString::fromStdString(NestingText(vars)));
-        for (int k = 0; k < LoopVariableCount; ++k) {
-            const TLoopVariable& v = vars[static_cast<std::size_t>(k)];
-            store.WriteString(section, ValueName(k, "Start"), DoubleText(v.Start));
-            store.WriteString(section, ValueName(k, "End"), DoubleText(v.End));
-            store.WriteInteger(section, ValueName(k, "Count"), v.Count);
-        }
-        store.WriteString(section, FileName, dataFileName);
+        WriteSweepSetup(store, section, vars, dataFileName);
         store.UpdateFile();
     } catch (const ERegistryIniError& e) {
         std::fprintf(stderr, "The sweep set-up of window \"%s\" was not saved: %s\n", section.toLocal8Bit().constData(),

@@ -12,8 +12,12 @@ struct TSetupRanges {
     std::function<bool(double)> Start, End, Count;
 };
 
-// Writes the set-up to `section` of the program's settings; a failure to write is reported on
-// standard error, and the window closes all the same.
+class TRegistryIniFile;
+
+// Writes the set-up to `section` of the store, to be saved with the store's UpdateFile (the window
+// saves it with its placement, in one save of the settings file).
+void WriteSweepSetup(TRegistryIniFile& store, const QString& section, const TLoopVariables& vars, const QString& dataFileName);
+// The same, saved now in a store of its own; a failure is reported on standard error.
 void SaveSweepSetup(const QString& section, const TLoopVariables& vars, const QString& dataFileName);
 
 // Reads what `section` holds into the table and the name. A value that is missing, unreadable or

@@ -205,7 +205,7 @@ TEST(FormPlacementTest, DamagedSettingsFileIsNeitherUsedNorOverwritten)
     SaveFormPlacement(form.get());
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(form->frameGeometry(), QRect(200, 200, 320, 240));
-    EXPECT_NE(said.find("placement of window \"ControlForm\" was not saved"), std::string::npos) << said;
+    EXPECT_NE(said.find("settings of window \"ControlForm\" were not saved"), std::string::npos) << said;
     EXPECT_EQ(TFreshSettings::Read(fresh.UserFile()), damaged);
 }
 

@@ -370,6 +370,14 @@ TEST(RegistryIniTest, WritingAPlacementChangesOnlyItsOwnLines)
          Bytes("[Other]\r\nk=v"),
          {{"Other", "", "k", "v"}},
          Bytes("[Other]\r\nk=v\r\n\r\n") + newSectionCrLf},
+        {"a last line ending in a lone CR keeps it when a section follows",
+         Bytes("[Other]\nk=v\r"),
+         {{"Other", "", "k", "v"}},
+         Bytes("[Other]\nk=v\r\r") + newSectionLf},
+        {"a file of lone CRs gets a section of lone CRs",
+         Bytes("[Other]\rk=v\r"),
+         {{"Other", "", "k", "v"}},
+         Bytes("[Other]\rk=v\r\r[Software\\Corvane\\KoruControl\\ControlForm]\rLeft=7\rTop=8\r")},
         {"an empty file", Bytes(""), {}, newSectionLf},
     };
     for (const TFileCase& c : cases) {

@@ -8,8 +8,12 @@ if(KORU_BUILD_GUI)
   koru_add_test(test_support_settings QT
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/RegistryIniTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MakerInfoTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/EngineRegistryTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FormPlacementTest.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/SafeSaveTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/SafeSaveTest.cpp ${CMAKE_CURRENT_LIST_DIR}/SettingsSaveTest.cpp
     LIBS koru_widgets)
+  # Saves settings values as another user would, for the tests that run it without root's rights.
+  add_executable(settings-probe ${CMAKE_CURRENT_LIST_DIR}/SettingsProbe.cpp)
+  target_link_libraries(settings-probe PRIVATE koru_settings koru_warnings)
+  add_dependencies(test_support_settings settings-probe)
   # Engine creation is tested against the simulated engine served from its shared library.
   add_dependencies(test_support_settings koru_sim_engine)
 endif()
