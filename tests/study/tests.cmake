@@ -8,7 +8,8 @@ if(NOT WIN32)
   # It drives the test engine library, which is built for Linux only, and its workers make no COM
   # apartment; on Windows the parallel run is exercised by koru-sweep.exe's comparison sweep
   # (scripts/windows.sh), which uses every processor by default.
-  list(APPEND _study_tests ${CMAKE_CURRENT_LIST_DIR}/ParallelSweepTest.cpp)
+  list(APPEND _study_tests ${CMAKE_CURRENT_LIST_DIR}/ParallelSweepTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MergeOutputFaultTest.cpp)
 endif()
 koru_add_test(test_study SOURCES ${_study_tests} LIBS koru_study)
 if(TARGET koru_test_engine)
