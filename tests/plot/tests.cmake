@@ -6,3 +6,5 @@ koru_add_test(test_plot_core SOURCES
 if(TARGET koru_widgets)
   koru_add_test(test_plot_window QT SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlotFormTest.cpp LIBS koru_widgets)
 endif()
+
+koru_add_test(test_psychro_chart SOURCES ${CMAKE_CURRENT_LIST_DIR}/PsychroChartDataTest.cpp LIBS koru_core)
