@@ -194,8 +194,12 @@ std::optional<TPsychroLine> TPsychroChart::EnthalpyTick(double enthalpy) const
     }
     if (anchor.X < FFrame.XMin || anchor.X > FFrame.XMax)
         return std::nullopt;
-    const double endY = std::max(FFrame.YMin, anchor.Y - 0.04 * (FFrame.YMax - FFrame.YMin));
-    const TPsychroPoint end{ToX(Psychro::DryBulbFromEnthalpy(h, ToHumRatio(endY))), endY};
+    // Out over the curve, where nothing else is drawn; down into the chart from the top edge.
+    const double length = 0.04 * (FFrame.YMax - FFrame.YMin);
+    const auto endAt = [&](double y) { return TPsychroPoint{ToX(Psychro::DryBulbFromEnthalpy(h, ToHumRatio(y))), y}; };
+    TPsychroPoint end = endAt(anchor.Y + length);
+    if (end.Y > FFrame.YMax || end.X < FFrame.XMin)
+        end = endAt(std::max(FFrame.YMin, anchor.Y - length));
     return TPsychroLine{enthalpy, {anchor, end}};
 }
 

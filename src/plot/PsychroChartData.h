@@ -47,6 +47,8 @@ public:
     const TPsychroFrame& Frame() const { return FFrame; }
     // Between wet-bulb lines and grid lines: 5 K, or 10 °F.
     double TemperatureStep() const { return FTemperatureStep; }
+    // Between humidity grid lines: 5 g/kg, 35 gr/lb or 0.005 lb/lb.
+    double HumidityStep() const { return ToY(0.005); }
     // Between enthalpy ticks: 10 kJ/kg, or 5 Btu/lb.
     double EnthalpyStep() const { return FFahrenheit ? 5.0 : 10.0; }
 
@@ -56,8 +58,9 @@ public:
     // From the saturation curve down to dry air; the wet bulb in the chart's temperature unit.
     TPsychroLine WetBulbLine(double wetBulb) const;
     std::vector<TPsychroLine> WetBulbLines() const; // every TemperatureStep within the frame
-    // A short stretch of the line of constant enthalpy from the saturation curve (or from the top
-    // edge where the curve has left the frame) into the chart; its first point is on the curve.
+    // A short stretch of the line of constant enthalpy from the saturation curve out over it (or
+    // from the top edge, where the curve has left the frame, down into the chart); its first
+    // point is on the curve or the edge.
     std::optional<TPsychroLine> EnthalpyTick(double enthalpy) const;
     std::vector<TPsychroLine> EnthalpyTicks() const; // every EnthalpyStep
 

@@ -143,7 +143,8 @@ TEST(PsychroChart, EnthalpyTicksStartAtTheirEnthalpy)
         if (tick.Points[0].Y < si.Frame().YMax) {
             EXPECT_NEAR(tick.Points[0].Y, YAt(si.Saturation(), t), 0.01);
         }
-        EXPECT_GT(tick.Points[1].X, tick.Points[0].X); // into the chart, below the curve
+        // Out over the curve, or down from the top edge.
+        EXPECT_NE(tick.Points[1].X > tick.Points[0].X, tick.Points[1].Y > tick.Points[0].Y);
     }
     const std::vector<TPsychroLine> ipTicks = IpChart().EnthalpyTicks();
     ASSERT_GE(ipTicks.size(), 8u);
