@@ -2,6 +2,7 @@
 
 #include "plot/PlotChart.h"
 #include "plot/PlotExport.h"
+#include "plot/PsychroChart.h"
 #include "support/FormPlacement.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -150,10 +152,17 @@ void TPlotForm::CreateControls()
     sideLayout->addWidget(DifferenceCheck);
     sideLayout->addStretch(1);
 
-    FChartView = new TPlotChartView(splitter);
+    ViewTabs = new QTabWidget(splitter);
+    ViewTabs->setObjectName(QStringLiteral("ViewTabs"));
+    FChartView = new TPlotChartView(ViewTabs);
     FChartView->setObjectName(QStringLiteral("ChartView"));
+    FPsychroView = new TPsychroChartView(ViewTabs);
+    FPsychroView->setObjectName(QStringLiteral("PsychroView"));
+    ViewTabs->addTab(FChartView, tr("&Chart"));
+    ViewTabs->addTab(FPsychroView, tr("&Psychrometric Chart"));
+    connect(ViewTabs, &QTabWidget::currentChanged, this, [this] { RedrawPsychro(); });
     splitter->addWidget(side);
-    splitter->addWidget(FChartView);
+    splitter->addWidget(ViewTabs);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({260, 840});
     setCentralWidget(splitter);
@@ -323,11 +332,10 @@ void TPlotForm::Redraw()
         }
         FChartView->ShowData(FData, FChoice, FRows, ChartTitle(), units, second);
     }
+    FPsychroStale = true;
+    RedrawPsychro();
     FStatusText->setText(StatusText());
-    const bool drawn = !FData.Curves.empty();
-    SavePngAction->setEnabled(drawn);
-    SaveSvgAction->setEnabled(drawn);
-    CopyAction->setEnabled(drawn);
+    EnableExports();
 }
 
 QString TPlotForm::StatusText() const
@@ -366,6 +374,8 @@ QString TPlotForm::StatusText() const
         else if (FData.Decimated)
             parts << tr("thinned for drawing");
     }
+    if (ViewTabs->currentWidget() == FPsychroView && !FPsychroView->Note().isEmpty())
+        parts << FPsychroView->Note();
     if (!FSecondFileName.isEmpty()) {
         const std::int64_t onlyA = std::int64_t(FRows.size()) - FSharedPoints;
         const std::int64_t onlyB = std::int64_t(FSecondRows.size()) - FSharedPoints;
@@ -385,17 +395,19 @@ QString TPlotForm::StatusText() const
 
 void TPlotForm::ExportPng(const QString& fileName)
 {
-    SaveChartPng(*FChartView, fileName);
+    SaveChartPng(ShownChart(), fileName);
 }
 
 void TPlotForm::ExportSvg(const QString& fileName)
 {
-    SaveChartSvg(*FChartView, fileName, ChartTitle().replace(QLatin1Char('\n'), QStringLiteral("; ")));
+    const QString title = ViewTabs->currentWidget() == FPsychroView ? tr("Psychrometric chart of %1").arg(QFileInfo(FFileName).fileName())
+                                                                    : ChartTitle();
+    SaveChartSvg(ShownChart(), fileName, QString(title).replace(QLatin1Char('\n'), QStringLiteral("; ")));
 }
 
 void TPlotForm::CopyToClipboard()
 {
-    CopyChartToClipboard(*FChartView);
+    CopyChartToClipboard(ShownChart());
     statusBar()->showMessage(tr("Chart copied to the clipboard"), 3000);
 }
 

@@ -12,7 +12,10 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QChartView;
+class QTabWidget;
 class TPlotChartView;
+class TPsychroChartView;
 
 class TPlotForm : public QMainWindow {
     Q_OBJECT
@@ -48,6 +51,9 @@ public:
     const TResultsReadStats& ReadStats() const { return FStats; }
     QString StatusText() const;
     TPlotChartView* ChartView() const { return FChartView; }
+    // The psychrometric chart of the same rows, on the second tab; drawn when shown.
+    TPsychroChartView* PsychroView() const { return FPsychroView; }
+    void ShowPsychroChart(bool show);
     // Where the chart's title comes from: the choice and the held values, and on a second line
     // every column that holds one value throughout the file ("WBi 19.00 °C, te 5.00 °C").
     QString ChartTitle() const;
@@ -73,6 +79,7 @@ public:
     QAction* AddFileAction;
     QAction* RemoveFileAction;
     QCheckBox* DifferenceCheck;
+    QTabWidget* ViewTabs; // the x–y chart and the psychrometric chart
 
     // Shrinks the window to the screen's available area and moves it onto it.
     void FitToScreen();
@@ -93,6 +100,10 @@ private:
     void ExportWithDialog(const QString& filter, const QString& suffix);
     void AddSecondFileWithDialog();
     void SecondFileChanged();
+    // The chart on show, which the exports and the clipboard take.
+    QChartView& ShownChart() const;
+    void RedrawPsychro();
+    void EnableExports();
 
     QString FFileName;
     QString FLastError;
@@ -115,6 +126,8 @@ private:
     std::int64_t FSharedPoints = 0; // points of A and B with the same inputs
     QLabel* FStatusText;
     TPlotChartView* FChartView;
+    TPsychroChartView* FPsychroView;
+    bool FPsychroStale = true;
 };
 
 // Opens the program's chart window on a results file that exists, reading it anew. A file that

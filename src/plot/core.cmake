@@ -1,2 +1,3 @@
 list(APPEND KORU_CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/PlotData.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PlotData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PsychroChartData.cpp)

@@ -10,7 +10,7 @@
 namespace {
 
 using namespace Psychro::Raw;
-constexpr double P = Psychro::StandardPressure;
+constexpr double P = CoilAirPressure;
 
 // Saturated air at a surface temperature: humidity ratio and enthalpy with their slopes.
 struct TSatState {

@@ -5,9 +5,15 @@
 // temperature. docs/engine.md gives the model and its equations.
 // Units: face velocity m/s, temperatures °C, mass flow kg/s of dry air, volume flow m³/s,
 // capacities kW, conductances kW/K.
+#include "psychro/Psychrometrics.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The air pressure the coil is rated at: the standard atmosphere at sea level. Whatever draws the
+// rated states (the psychrometric chart) draws them at this pressure.
+inline constexpr double CoilAirPressure = Psychro::StandardPressure; // Pa
 
 struct TCoilSpec {
     std::string Name;

@@ -1,0 +1,62 @@
+// The chart window's psychrometric chart: the rows of the x–y chart's file as air states.
+#include "plot/PlotForm.h"
+
+#include "plot/PlotChart.h"
+#include "plot/PsychroChart.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTabWidget>
+
+#include <algorithm>
+
+void TPlotForm::ShowPsychroChart(bool show)
+{
+    ViewTabs->setCurrentWidget(show ? static_cast<QWidget*>(FPsychroView) : FChartView);
+}
+
+QChartView& TPlotForm::ShownChart() const
+{
+    if (ViewTabs->currentWidget() == FPsychroView)
+        return *FPsychroView;
+    return *FChartView;
+}
+
+// Drawn only while on show: a large file's chart costs a moment, and most users never look.
+void TPlotForm::RedrawPsychro()
+{
+    if (ViewTabs->currentWidget() == FPsychroView && FPsychroStale) {
+        FPsychroStale = false;
+        QString title = QFileInfo(FFileName).fileName();
+        if (const QString constants = ConstantsText(); !constants.isEmpty())
+            title += QLatin1Char('\n') + constants;
+        if (FRows.empty()) {
+            FPsychroView->Clear(title);
+        } else {
+            // The points of the x–y chart's curves: the held values and the series chosen there.
+            // Its differences are rows of another table, so then the whole file is spread.
+            std::vector<std::size_t> shown;
+            if (!ShowsDifference())
+                for (const TPlotCurve& curve : FData.Curves)
+                    for (const TPlotPiece& piece : curve.Pieces)
+                        shown.insert(shown.end(), piece.Rows.begin(), piece.Rows.end());
+            std::sort(shown.begin(), shown.end());
+            shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+            FPsychroView->ShowData(FRows, shown, FStats.Units, title);
+        }
+    }
+    FStatusText->setText(StatusText());
+    EnableExports();
+}
+
+void TPlotForm::EnableExports()
+{
+    const bool psychro = ViewTabs->currentWidget() == FPsychroView;
+    const bool drawn = psychro ? !FPsychroView->Processes().Lines.empty() : !FData.Curves.empty();
+    SavePngAction->setEnabled(drawn);
+    SaveSvgAction->setEnabled(drawn);
+    CopyAction->setEnabled(drawn);
+    ResetZoomAction->setEnabled(!psychro);
+    DefaultsAction->setEnabled(!psychro);
+}
