@@ -1,4 +1,5 @@
 list(APPEND KORU_STUDY_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CoilSelection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FailedPointsText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InterruptedRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MergeParts.cpp

@@ -10,6 +10,7 @@
 #include "study/InterruptedRun.h"
 #include "study/WorkerCount.h"
 #include "study/WorkerThreads.h"
+#include "sweep/CoilSelectDialog.h"
 #include "sweep/CurrentPanel.h"
 #include "sweep/EntryKeys.h"
 #include "study/FailedPointsText.h"
@@ -129,6 +130,12 @@ void TControlForm::CreateControls()
     CoilModelEd = LabeledEdit(Panel1, "CoilModelEd", tr("Coil Model"), QRect(16, 64, 241, 21));
     CoilModelEd->setReadOnly(true);
     UseButtonFace(CoilModelEd);
+    auto* chooseCoil = Named(new QToolButton(Panel1), "ChooseCoilBtn");
+    chooseCoil->setGeometry(262, 63, 23, 23);
+    chooseCoil->setFocusPolicy(Qt::NoFocus); // out of the Enter and arrow chain, as the other tool buttons
+    chooseCoil->setText(QStringLiteral("\u2026"));
+    chooseCoil->setToolTip(tr("Choose a coil from the catalogue"));
+    connect(chooseCoil, &QToolButton::clicked, this, [this] { Guarded(this, [this] { TCoilSelectDialog(this).exec(); }); });
 
     LoopBtn = Named(new QPushButton(tr("Loop"), Panel1), "LoopBtn");
     LoopBtn->setGeometry(16, 117, 65, 25);

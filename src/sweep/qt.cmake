@@ -1,4 +1,5 @@
 list(APPEND KORU_WIDGETS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CoilSelectDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CtrlMain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CurrentPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EntryKeys.cpp

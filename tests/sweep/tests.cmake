@@ -16,3 +16,11 @@ if(TARGET test_control_form AND TARGET koru_test_engine)
   # The parallel Loop is watched through the test engine's call logs.
   add_dependencies(test_control_form koru_test_engine)
 endif()
+if(TARGET koru_widgets)
+  # The dialog's CSV is compared with the built koru-sweep's.
+  koru_add_test(test_coil_select_dialog QT SOURCES ${CMAKE_CURRENT_LIST_DIR}/CoilSelectDialogTest.cpp LIBS koru_widgets)
+  add_dependencies(test_coil_select_dialog koru-sweep)
+  if(COMMAND koru_embed_version_info)
+    koru_embed_version_info(test_coil_select_dialog) # the main window reads it at start-up
+  endif()
+endif()
