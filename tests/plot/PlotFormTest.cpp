@@ -179,7 +179,14 @@ TEST_F(PlotFormTest, DamagedLinesAreSkippedAndCounted)
     EXPECT_EQ(DrawnSeries(form).size(), 4);
     EXPECT_EQ(form.StatusText(), QStringLiteral("20 points read; 2 lines that could not be read skipped (the first is line 2)"));
 
-    ASSERT_TRUE(form.LoadFile(Write("junk.csv", "not, a, results, file\r\n\x01\x02\r\n"), {1, 2, 0, 0}));
+    // A first line that names columns results files do not have is a header of something else.
+    EXPECT_FALSE(form.LoadFile(Write("junk.csv", "not, a, results, file\r\n\x01\x02\r\n"), {1, 2, 0, 0}));
+    EXPECT_TRUE(form.LastError().contains(QStringLiteral("names a column \"not\" that results files do not have")))
+        << form.LastError().toStdString();
+    EXPECT_TRUE(DrawnSeries(form).isEmpty());
+    EXPECT_FALSE(form.SavePngAction->isEnabled());
+
+    ASSERT_TRUE(form.LoadFile(Write("junk2.csv", "\x01\x02\r\n0.5, 0.4, oops\r\n"), {1, 2, 0, 0}));
     EXPECT_TRUE(DrawnSeries(form).isEmpty());
     EXPECT_EQ(form.StatusText(), QStringLiteral("No results lines in the file; 2 lines that could not be read skipped (the first is line 1)"));
     EXPECT_FALSE(form.SavePngAction->isEnabled());

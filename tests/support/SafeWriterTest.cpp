@@ -278,8 +278,9 @@ TEST(SafeWriter, PermissionsAsAUser)
     EXPECT_EQ(Slurp(inClosed), "new text");
     struct stat st {};
     ASSERT_EQ(::stat(inClosed.c_str(), &st), 0);
-    if (root)
+    if (root) {
         EXPECT_EQ(st.st_uid, 65534u) << "rewritten in place, the file keeps its owner";
+    }
     EXPECT_TRUE(fs::is_empty(dir.Path() / "state/KoruControl/recovery")) << "the copy is removed once the file holds the text";
 }
 
