@@ -353,6 +353,9 @@ TEST(SettingsSaveTest, AUsersSaveIntoAReadOnlyFolderOnAFullDisk)
     for (const char* tool : {"/usr/bin/setpriv", "/usr/bin/unshare"})
         if (!fs::exists(tool))
             GTEST_SKIP() << tool << " is missing";
+    // Inside a chroot, whose root is no mount point, a mount namespace cannot be made.
+    if (std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "cannot make a mount namespace here";
     TTempDir dir;
     fs::create_directories(dir.Path() / "mnt");
     fs::create_directories(dir.Path() / "state");
