@@ -167,9 +167,12 @@ else
   fi
   step "./build.sh run wrote build/Results.csv: header and 4 lines"
 
-  in_root "$r1" 'cd /root/KoruControl && ./build.sh package'
+  # The package from a build folder of its own, configured as the second one below is (the folder
+  # of ./build.sh test holds the tests' configuration too), so that the two differ only in path.
+  in_root "$r1" 'cd /root/KoruControl &&
+    KORU_BUILD_DIR=build-package KORU_CMAKE_ARGS="-DKORU_BUILD_TESTS=OFF -DKORU_BUILD_BENCH=OFF" ./build.sh package'
   rm -f "$out"/koru-control_*.deb
-  cp "$r1"/root/KoruControl/build/koru-control_*_amd64.deb "$out/"
+  cp "$r1"/root/KoruControl/build-package/koru-control_*_amd64.deb "$out/"
   deb=$(ls "$out"/koru-control_*_amd64.deb)
   step "./build.sh package made $(basename "$deb")"
 
