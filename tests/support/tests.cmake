@@ -18,6 +18,9 @@ if(KORU_BUILD_GUI)
   add_dependencies(test_support_settings koru_sim_engine)
 endif()
 
-koru_add_test(test_support_writer
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/SafeWriterTest.cpp
-  LIBS koru_core)
+if(NOT WIN32)
+  # Failed and killed through fork and POSIX permissions; the Windows branch is the same logic.
+  koru_add_test(test_support_writer
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SafeWriterTest.cpp
+    LIBS koru_core)
+endif()

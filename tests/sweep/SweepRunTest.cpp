@@ -567,10 +567,12 @@ TEST(ReplaceCheck, TellsNotResultsAndUnfinishedRunsFromWhatMayGo)
         EXPECT_EQ(check.Risk, c.Risk);
         EXPECT_EQ(check.Points, c.Points);
     }
+    EXPECT_EQ(CheckBeforeReplacing(dir / "missing.csv").Risk, TReplaceRisk::rkNone);
+#ifndef _WIN32
     // Nothing to read, nothing replaced: a FIFO is written through, and must not block here.
     ASSERT_EQ(::mkfifo((dir / "fifo.csv").c_str(), 0600), 0);
     EXPECT_EQ(CheckBeforeReplacing(dir / "fifo.csv").Risk, TReplaceRisk::rkNone);
-    EXPECT_EQ(CheckBeforeReplacing(dir / "missing.csv").Risk, TReplaceRisk::rkNone);
+#endif
 }
 
 } // namespace
