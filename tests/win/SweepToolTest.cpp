@@ -196,9 +196,11 @@ TEST_F(KoruSweepExe, OutputKeepsCrLfAndAnyFileName)
     ASSERT_EQ(r.Exit, 0u) << r.Err;
     EXPECT_EQ(Lines(Slurp(Dir.Path() / std::filesystem::path(Utf8ToWide(name)))).size(), 5u);
 
+    // A folder is refused before the run, as a bad argument.
     r = Run("-o \"" + (Dir.Path().string()) + "\"");
-    EXPECT_EQ(r.Exit, 3u) << "a folder cannot be the results file";
+    EXPECT_EQ(r.Exit, 2u) << "a folder cannot be the results file";
     EXPECT_NE(r.Err.find("Cannot create file"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("It is a folder"), std::string::npos) << r.Err;
 }
 
 } // namespace
