@@ -224,6 +224,20 @@ void RefuseBadHeader(const std::string& path, const TResultsReadStats& stats)
         throw EResultsReadError("The header of \"" + path + "\", \"" + stats.BadHeader + "\", " + stats.BadHeaderReason);
 }
 
+std::FILE* OpenForReading(const std::string& path)
+{
+    // Binary, so that the lines keep their CR LF and a stray Ctrl-Z ends nothing; on Windows a
+    // wide name, so that any path opens.
+#ifdef _WIN32
+    std::FILE* file = ::_wfopen(Utf8ToWide(path).c_str(), L"rbN");
+#else
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
+#endif
+    if (!file)
+        throw EResultsReadError("Cannot open file \"" + path + "\": " + std::strerror(errno));
+    return file;
+}
+
 } // namespace
 
 TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader::TRowSink& sink)
@@ -238,15 +252,7 @@ TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader:
 
 TResultsReadStats ReadResultsFile(const std::string& path, const TResultsReader::TLineSink& sink)
 {
-    // Binary, so that the lines keep their CR LF and a stray Ctrl-Z ends nothing; on Windows a
-    // wide name, so that any path opens.
-#ifdef _WIN32
-    std::FILE* file = ::_wfopen(Utf8ToWide(path).c_str(), L"rbN");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-#endif
-    if (!file)
-        throw EResultsReadError("Cannot open file \"" + path + "\": " + std::strerror(errno));
+    std::FILE* file = OpenForReading(path);
     TResultsReader reader(sink);
     std::vector<char> buffer(1 << 20);
     for (;;) {
@@ -313,20 +319,6 @@ void RunOnWorkers(unsigned count, const std::function<void(unsigned)>& job)
 }
 
 namespace {
-
-std::FILE* OpenForReading(const std::string& path)
-{
-    // Binary, so that the lines keep their CR LF and a stray Ctrl-Z ends nothing; on Windows a
-    // wide name, so that any path opens.
-#ifdef _WIN32
-    std::FILE* file = ::_wfopen(Utf8ToWide(path).c_str(), L"rbN");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "rbe");
-#endif
-    if (!file)
-        throw EResultsReadError("Cannot open file \"" + path + "\": " + std::strerror(errno));
-    return file;
-}
 
 // Stands for a line too long to be a results line, which is not held: any line longer than the
 // reader's limit is skipped as this one is.
