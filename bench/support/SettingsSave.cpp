@@ -5,7 +5,8 @@
 //
 //   bench_settings_save [--megabytes N] [--rounds N] [--max-ratio X]
 //
-// Prints the median of each and their ratio; with --max-ratio, exits 1 when the ratio is above it.
+// Prints the median of each, elapsed and processor time, and their ratios; with --max-ratio, exits 1
+// when the ratio of elapsed times is above it.
 #include "support/RegistryIni.h"
 #include "support/SafeWriter.h"
 
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -92,11 +94,22 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-template <typename F> double Seconds(F&& f)
+double CpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Elapsed and processor time: on a busy machine the elapsed times swing with the load, while the
+// processor time of each side is its own work.
+template <typename F> void Measure(F&& f, std::vector<double>& elapsed, std::vector<double>& cpu)
 {
     const auto start = TClock::now();
+    const double cpuStart = CpuSeconds();
     f();
-    return std::chrono::duration<double>(TClock::now() - start).count();
+    cpu.push_back(CpuSeconds() - cpuStart);
+    elapsed.push_back(std::chrono::duration<double>(TClock::now() - start).count());
 }
 
 } // namespace
@@ -130,10 +143,10 @@ int main(int argc, char** argv)
     const std::size_t size = fs::file_size(path);
 
     SaveSetup(-1); // the values exist from here on, as after the window's first close
-    std::vector<double> batch, floor;
+    std::vector<double> batch, floor, batchCpu, floorCpu;
     for (int round = 0; round < rounds; ++round) {
-        floor.push_back(Seconds([&] { ReadModifyWrite(path, round); }));
-        batch.push_back(Seconds([&] { SaveSetup(round); }));
+        Measure([&] { ReadModifyWrite(path, round); }, floor, floorCpu);
+        Measure([&] { SaveSetup(round); }, batch, batchCpu);
     }
     const bool intact = ReadAll(path).find("DataFileName=run" + std::to_string(rounds - 1) + "\r\n") != std::string::npos;
     fs::remove_all(dir);
@@ -144,9 +157,9 @@ int main(int argc, char** argv)
 
     const double ratio = Median(batch) / Median(floor);
     std::printf("settings file: %.1f MB, %d rounds\n", static_cast<double>(size) / 1e6, rounds);
-    std::printf("read-modify-write of one line: %8.1f ms (median)\n", Median(floor) * 1e3);
-    std::printf("14-value settings save:        %8.1f ms (median)\n", Median(batch) * 1e3);
-    std::printf("ratio: %.2f\n", ratio);
+    std::printf("read-modify-write of one line: %8.1f ms (median), processor %8.1f ms\n", Median(floor) * 1e3, Median(floorCpu) * 1e3);
+    std::printf("14-value settings save:        %8.1f ms (median), processor %8.1f ms\n", Median(batch) * 1e3, Median(batchCpu) * 1e3);
+    std::printf("ratio: %.2f (processor time: %.2f)\n", ratio, Median(batchCpu) / Median(floorCpu));
     if (maxRatio > 0 && ratio > maxRatio) {
         std::printf("FAILED: the ratio is above %.2f\n", maxRatio);
         return 1;

@@ -64,7 +64,14 @@ TIniDocument::TIniDocument(std::string_view text, TNameEquals nameEquals) : FNam
 {
     if (!FNameEquals)
         FNameEquals = AsciiEqual;
-    Parse(std::string(text));
+    Parse(std::make_shared<const std::string>(text));
+}
+
+TIniDocument::TIniDocument(std::shared_ptr<const std::string> text, TNameEquals nameEquals) : FNameEquals(std::move(nameEquals))
+{
+    if (!FNameEquals)
+        FNameEquals = AsciiEqual;
+    Parse(text ? std::move(text) : std::make_shared<const std::string>());
 }
 
 TIniDocument::TPath TIniDocument::Split(std::string_view name)
@@ -103,8 +110,6 @@ void TIniDocument::Classify(TLine& line, TPath& sectionPath, const char*& damage
     const std::string_view body = line.Text;
     const std::string_view trimmed = Trimmed(body);
     damage = nullptr;
-    line.Name = {};
-    line.ValueStart = line.ValueEnd = 0;
     if (trimmed.empty()) {
         line.Kind = lkBlank;
     } else if (trimmed.front() == ';' || trimmed.front() == '#') {
@@ -121,15 +126,33 @@ void TIniDocument::Classify(TLine& line, TPath& sectionPath, const char*& damage
             line.Kind = lkSection;
             sectionPath = Split(Trimmed(trimmed.substr(1, close - 1)));
         }
-    } else if (const std::size_t equals = body.find('='); equals == std::string_view::npos) {
+    } else if (body.find('=') == std::string_view::npos) {
         line.Kind = lkDamaged;
         damage = "is neither a section, a value nor a comment";
     } else {
         line.Kind = lkValue;
-        line.Name = Trimmed(body.substr(0, equals));
-        line.ValueStart = SkipBlanks(body, equals + 1);
-        line.ValueEnd = TrimEnd(body, line.ValueStart, body.size());
     }
+}
+
+TIniDocument::TValueFields TIniDocument::ValueFields(std::string_view text)
+{
+    TValueFields fields;
+    const std::size_t equals = text.find('=');
+    fields.Name = Trimmed(text.substr(0, equals));
+    fields.ValueStart = SkipBlanks(text, equals + 1);
+    fields.ValueEnd = TrimEnd(text, fields.ValueStart, text.size());
+    return fields;
+}
+
+std::string_view TIniDocument::EndText(TEnd end)
+{
+    switch (end) {
+    case leCrLf: return "\r\n";
+    case leLf: return "\n";
+    case leCr: return "\r";
+    case leNone: break;
+    }
+    return {};
 }
 
 std::string_view TIniDocument::Own(std::string text)
@@ -137,9 +160,9 @@ std::string_view TIniDocument::Own(std::string text)
     return FOwned->emplace_back(std::move(text));
 }
 
-void TIniDocument::Parse(std::string source)
+void TIniDocument::Parse(std::shared_ptr<const std::string> source)
 {
-    FSource = std::make_shared<const std::string>(std::move(source));
+    FSource = std::move(source);
     FOwned = std::make_shared<std::deque<std::string>>();
     std::string_view text = *FSource;
     FBom.clear();
@@ -178,7 +201,8 @@ void TIniDocument::Parse(std::string source)
         } else {
             const std::size_t endLength = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
             line.Text = text.substr(start, end - start);
-            line.End = text.substr(end, endLength);
+            line.End = endLength == 2 ? leCrLf : text[end] == '\n' ? leLf : leCr;
+            line.EndFollows = true;
             start = end + endLength;
         }
         TPath sectionPath;
@@ -188,8 +212,8 @@ void TIniDocument::Parse(std::string source)
             FDamage = "line " + std::to_string(FLines.size() + 1) + " " + damage;
         if (line.Kind == lkSection)
             FSections.push_back({std::move(sectionPath), true, FLines.size()});
-        line.Section = FSections.size() - 1;
-        FLines.push_back(std::move(line));
+        line.Section = static_cast<std::uint32_t>(FSections.size() - 1);
+        FLines.push_back(line);
     }
 }
 
@@ -217,7 +241,7 @@ bool TIniDocument::LineMatches(const TLine& line, const TPath& path, std::size_t
         return false;
     // The name's parts as Split gives them, without making them: this runs for every line looked at.
     std::size_t k = FSections[line.Section].Path.size();
-    const std::string_view name = line.Name;
+    const std::string_view name = ValueFields(line.Text).Name;
     for (std::size_t start = 0; start <= name.size();) {
         std::size_t end = start;
         while (end < name.size() && name[end] != '\\' && name[end] != '/')
@@ -236,21 +260,36 @@ std::string TIniDocument::Text() const
 {
     std::size_t size = FBom.size();
     for (const TLine& line : FLines)
-        size += line.Text.size() + line.End.size();
+        size += line.Text.size() + EndText(line.End).size();
     std::string text;
     text.reserve(size);
     text += FBom;
+    // Lines that lie one after the other in memory, as the unchanged lines of the text read do,
+    // are copied as one piece: a large file in a few copies, not one per line.
+    const char* runStart = nullptr;
+    const char* runEnd = nullptr;
+    const auto extend = [&](std::string_view piece) {
+        if (piece.empty())
+            return;
+        if (piece.data() != runEnd) {
+            text.append(runStart, runEnd);
+            runStart = piece.data();
+        }
+        runEnd = piece.data() + piece.size();
+    };
     for (const TLine& line : FLines) {
-        text += line.Text;
-        text += line.End;
+        extend(line.Text);
+        const std::string_view end = EndText(line.End);
+        extend(line.EndFollows ? std::string_view(line.Text.data() + line.Text.size(), end.size()) : end);
     }
+    text.append(runStart, runEnd);
     return text;
 }
 
 TIniDocument::TPath TIniDocument::PathOf(const TLine& line) const
 {
     TPath path = FSections[line.Section].Path;
-    for (std::string& part : Split(line.Name))
+    for (std::string& part : Split(ValueFields(line.Text).Name))
         path.push_back(std::move(part));
     return path;
 }
@@ -279,7 +318,8 @@ bool TIniDocument::Find(const TPath& path, std::string& value) const
             const TLine& line = FLines[i];
             if (!LineMatches(line, path, path.size()))
                 continue;
-            std::string_view raw = std::string_view(line.Text).substr(line.ValueStart, line.ValueEnd - line.ValueStart);
+            const TValueFields fields = ValueFields(line.Text);
+            std::string_view raw = line.Text.substr(fields.ValueStart, fields.ValueEnd - fields.ValueStart);
             if (Enclosed(raw))
                 raw = raw.substr(1, raw.size() - 2);
             value = raw;
@@ -289,9 +329,9 @@ bool TIniDocument::Find(const TPath& path, std::string& value) const
 }
 
 // The line end that most lines have (the first of those that tie); LF in a file without any.
-std::string_view TIniDocument::FileLineEnd() const
+TIniDocument::TEnd TIniDocument::FileLineEnd() const
 {
-    const std::string_view ends[] = {"\r\n", "\n", "\r"};
+    const TEnd ends[] = {leCrLf, leLf, leCr};
     std::size_t counts[3] = {};
     std::size_t first[3] = {FLines.size(), FLines.size(), FLines.size()};
     for (std::size_t i = 0; i < FLines.size(); ++i)
@@ -307,28 +347,26 @@ std::string_view TIniDocument::FileLineEnd() const
     return ends[best];
 }
 
-bool TIniDocument::InsertLine(std::size_t at, std::string text, std::string_view end, std::size_t section)
+bool TIniDocument::InsertLine(std::size_t at, std::string text, TEnd end, std::size_t section)
 {
-    // The line end as a literal: end may be a view into a line that this insertion moves.
-    end = end == "\r\n" ? std::string_view("\r\n") : end == "\n" ? std::string_view("\n") : end == "\r" ? std::string_view("\r") : std::string_view();
     TLine line;
     line.Text = Own(std::move(text));
     line.End = end;
-    line.Section = section;
+    line.Section = static_cast<std::uint32_t>(section);
     TPath sectionPath;
     const char* damage = nullptr;
     Classify(line, sectionPath, damage);
     const TKind kind = line.Kind;
-    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(at), line);
     for (std::size_t s = section + 1; s < FSections.size(); ++s)
         ++FSections[s].First;
     if (kind == lkSection) {
         FSections.push_back({std::move(sectionPath), true, at});
-        FLines[at].Section = FSections.size() - 1;
+        FLines[at].Section = static_cast<std::uint32_t>(FSections.size() - 1);
         FAlongValid = false;
     }
     // A lone CR followed by an empty line's LF would read as one CR LF line end.
-    const auto joins = [](const TLine& a, const TLine& b) { return a.End == "\r" && b.Text.empty() && b.End.starts_with('\n'); };
+    const auto joins = [](const TLine& a, const TLine& b) { return a.End == leCr && b.Text.empty() && b.End == leLf; };
     return damage == nullptr && (at == 0 || !joins(FLines[at - 1], FLines[at])) &&
            (at + 1 == FLines.size() || !joins(FLines[at], FLines[at + 1]));
 }
@@ -337,7 +375,7 @@ bool TIniDocument::InsertLine(std::size_t at, std::string text, std::string_view
 // meaning something other than what a fresh read of it gives.
 void TIniDocument::Reindex()
 {
-    Parse(Text());
+    Parse(std::make_shared<const std::string>(Text()));
 }
 
 void TIniDocument::Set(const TPath& path, std::string_view value)
@@ -351,9 +389,11 @@ void TIniDocument::Set(const TPath& path, std::string_view value)
             TLine& line = FLines[i];
             if (!LineMatches(line, path, path.size()))
                 continue;
+            const TValueFields fields = ValueFields(line.Text);
             std::string text(line.Text);
-            text.replace(line.ValueStart, line.ValueEnd - line.ValueStart, Quoted(value));
+            text.replace(fields.ValueStart, fields.ValueEnd - fields.ValueStart, Quoted(value));
             line.Text = Own(std::move(text));
+            line.EndFollows = false;
             TPath unused;
             const char* damage = nullptr;
             Classify(line, unused, damage);
@@ -383,24 +423,28 @@ void TIniDocument::Set(const TPath& path, std::string_view value)
             break;
         }
     }
-    const std::string_view fileEnd = FileLineEnd();
+    const TEnd fileEnd = FileLineEnd();
     bool fits = true;
     if (section < FSections.size()) {
         TLine& before = FLines[at - 1];
-        if (before.End.empty())
+        if (before.End == leNone) {
             before.End = fileEnd;
+            before.EndFollows = false;
+        }
         fits = InsertLine(at, Join(path, FSections[section].Path.size(), path.size()) + '=' + Quoted(value), before.End, section);
     } else if (path.size() == 1) {
         fits = InsertLine(0, path.front() + '=' + Quoted(value), fileEnd, 0);
     } else {
         if (!FLines.empty()) {
             TLine& last = FLines.back();
-            if (last.End.empty())
+            if (last.End == leNone) {
                 last.End = fileEnd;
+                last.EndFollows = false;
+            }
             // The blank line takes a lone CR from the line before it, as an LF after it would
             // join the two into one CR LF line end.
             if (last.Kind != lkBlank)
-                fits = InsertLine(FLines.size(), "", last.End == "\r" ? std::string_view("\r") : fileEnd, last.Section);
+                fits = InsertLine(FLines.size(), "", last.End == leCr ? leCr : fileEnd, last.Section);
         }
         fits = InsertLine(FLines.size(), '[' + Join(path, 0, path.size() - 1) + ']', fileEnd, FSections.size() - 1) && fits;
         fits = InsertLine(FLines.size(), path.back() + '=' + Quoted(value), fileEnd, FSections.size() - 1) && fits;

@@ -18,6 +18,7 @@
 // Plain C++ and bytes: names are compared by a function the caller gives, since the file's
 // encoding (UTF-8, or a Windows code page) is the caller's to decide.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -32,6 +33,9 @@ public:
 
     // By default, names compare without regard to the case of ASCII letters.
     explicit TIniDocument(std::string_view text = {}, TNameEquals nameEquals = {});
+    // Reads the text in place, without a copy: a large file is held once, by its reader and
+    // the document alike.
+    explicit TIniDocument(std::shared_ptr<const std::string> text, TNameEquals nameEquals = {});
 
     // The file's bytes: the text given, with the changes made since.
     std::string Text() const;
@@ -69,16 +73,21 @@ public:
     static TPath Split(std::string_view name);
 
 private:
-    enum TKind { lkBlank, lkComment, lkSection, lkValue, lkDamaged };
+    enum TKind : std::uint8_t { lkBlank, lkComment, lkSection, lkValue, lkDamaged };
+    enum TEnd : std::uint8_t { leNone, leCrLf, leLf, leCr };
     // A line's text is a view into the text read, or into FOwned once changed: a large file is
-    // read without an allocation per line.
+    // read without an allocation per line. Small, since a large file has a great many: a value
+    // line's name and value are found again in its text when asked for.
     struct TLine {
         std::string_view Text; // without the line end
-        std::string_view End;  // "\r\n", "\n", "\r", or "" for a last line without one
+        std::uint32_t Section = 0; // index into FSections of the section the line is in
         TKind Kind = lkBlank;
-        std::size_t Section = 0;    // index into FSections of the section the line is in
-        std::string_view Name;      // a value line's own name, as written (Split gives its parts)
-        std::size_t ValueStart = 0, ValueEnd = 0; // the value in Text, quotes included
+        TEnd End = leNone;
+        bool EndFollows = false; // the line end's bytes follow Text in memory, as read
+    };
+    struct TValueFields {
+        std::string_view Name; // as written (Split gives its parts)
+        std::size_t ValueStart = 0, ValueEnd = 0; // the value in the text, quotes included
     };
     struct TSection {
         TPath Path;
@@ -86,7 +95,7 @@ private:
         std::size_t First = 0; // its first line (the header); its lines run to the next section's
     };
 
-    void Parse(std::string text);
+    void Parse(std::shared_ptr<const std::string> text);
     std::string_view Own(std::string text);
     // Sets the line's kind and names from its text; a header's path goes to sectionPath.
     static void Classify(TLine& line, TPath& sectionPath, const char*& damage);
@@ -99,10 +108,13 @@ private:
     TPath PathOf(const TLine& line) const;
     bool Equal(const TPath& a, const TPath& b, std::size_t count) const;
     bool StartsWith(const TPath& path, const TPath& prefix) const;
-    std::string_view FileLineEnd() const;
+    TEnd FileLineEnd() const;
+    static std::string_view EndText(TEnd end);
+    // A value line's name and value.
+    static TValueFields ValueFields(std::string_view text);
     // Inserts a line into a section; false when it would not read back as inserted (the caller
     // then reads the whole text again).
-    bool InsertLine(std::size_t at, std::string text, std::string_view end, std::size_t section);
+    bool InsertLine(std::size_t at, std::string text, TEnd end, std::size_t section);
     void Reindex();
 
     TNameEquals FNameEquals;

@@ -83,6 +83,43 @@ QString UnescapeQSettings(const QString& name)
     return out;
 }
 
+// Straight into the string the document reads: QFile::readAll's QByteArray would be one more
+// copy of what may be a file of many megabytes.
+bool ReadAll(QFile& file, std::string& bytes)
+{
+    bytes.clear();
+    // A byte more than the file holds, so that the read that meets its end needs no more room.
+    bytes.reserve(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)) + 1);
+    for (;;) {
+        const std::size_t have = bytes.size();
+        // More room only when the file grew while it was read.
+        bytes.resize(have < bytes.capacity() ? bytes.capacity() : 2 * have + (1 << 16));
+        const qint64 got = file.read(bytes.data() + have, static_cast<qint64>(bytes.size() - have));
+        if (got < 0)
+            return false;
+        bytes.resize(have + static_cast<std::size_t>(got));
+        if (got == 0)
+            return true;
+    }
+}
+
+// Whether the file still holds `bytes`, read a piece at a time: the common case, a file no other
+// program wrote meanwhile, then costs no copy of it.
+bool FileHolds(QFile& file, std::string_view bytes)
+{
+    if (file.size() != static_cast<qint64>(bytes.size()))
+        return false;
+    std::string piece(std::size_t{1} << 20, '\0');
+    for (std::size_t at = 0;;) {
+        const qint64 got = file.read(piece.data(), static_cast<qint64>(piece.size()));
+        if (got <= 0)
+            return got == 0 && at == bytes.size();
+        if (bytes.substr(at, static_cast<std::size_t>(got)) != std::string_view(piece.data(), static_cast<std::size_t>(got)))
+            return false;
+        at += static_cast<std::size_t>(got);
+    }
+}
+
 bool IsAsciiWithoutEscapes(std::string_view name)
 {
     return std::none_of(name.begin(), name.end(), [](char c) { return c == '%' || static_cast<unsigned char>(c) >= 0x80; });
@@ -93,7 +130,7 @@ bool IsAsciiWithoutEscapes(std::string_view name)
 bool TRegistryIniFile::NameEquals(std::string_view a, std::string_view b)
 {
     if (IsAsciiWithoutEscapes(a) && IsAsciiWithoutEscapes(b))
-        return QLatin1StringView(a.data(), static_cast<qsizetype>(a.size()))
+        return a.size() == b.size() && QLatin1StringView(a.data(), static_cast<qsizetype>(a.size()))
                    .compare(QLatin1StringView(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
     const QString x = Decode(a), y = Decode(b);
     if (x.compare(y, Qt::CaseInsensitive) == 0)
@@ -126,26 +163,25 @@ QString TRegistryIniFile::HiveFileName(TRegistryRoot root)
 
 TRegistryIniFile::TRegistryIniFile(const QString& key, TRegistryRoot root)
     : FKey(TIniDocument::Split(Encode(key))), FRoot(root), FFileName(HiveFileName(root)),
-      FDocument({}, &TRegistryIniFile::NameEquals)
+      FDocument(std::string_view(), &TRegistryIniFile::NameEquals)
 {
     const QFileInfo info(FFileName);
     if (!info.exists())
         return;
     QFile file(FFileName);
     // Not a regular file (a folder, a FIFO that would block): not read at all.
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+    std::string contents;
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly) || !ReadAll(file, contents)) {
         FReadable = false;
         ReportUnreadable(FFileName, "cannot be read");
         return;
     }
-    const QByteArray contents = file.readAll();
-    FLoaded = contents.toStdString();
-    FDocument = TIniDocument(std::string_view(contents.constData(), static_cast<std::size_t>(contents.size())),
-                             &TRegistryIniFile::NameEquals);
+    FLoaded = std::make_shared<const std::string>(std::move(contents));
+    FDocument = TIniDocument(FLoaded, &TRegistryIniFile::NameEquals);
     if (!FDocument.Damage().empty()) {
         FReadable = false;
         ReportUnreadable(FFileName, "is damaged (" + FDocument.Damage() + ")");
-        FDocument = TIniDocument({}, &TRegistryIniFile::NameEquals);
+        FDocument = TIniDocument(std::string_view(), &TRegistryIniFile::NameEquals);
     }
 }
 
@@ -290,50 +326,56 @@ void TRegistryIniFile::UpdateFile()
     };
     // The changes are made again on the file as it is now. When it is as the store read it, the
     // store's own document already holds them: a large file is not read into lines again.
+    // The file as it is now; FLoaded itself when it still holds what the store read.
     const auto read = [&] {
-        QByteArray current;
+        auto current = std::make_shared<std::string>();
         if (const QFileInfo info(FFileName); info.exists()) {
             QFile file(FFileName);
             if (!info.isFile() || !file.open(QIODevice::ReadOnly))
                 throw failed(QStringLiteral("it cannot be read."));
-            current = file.readAll();
+            if (FLoaded && FileHolds(file, *FLoaded))
+                return FLoaded;
+            if (!file.seek(0) || !ReadAll(file, *current))
+                throw failed(QStringLiteral("it cannot be read."));
         }
-        return current;
+        return std::shared_ptr<const std::string>(std::move(current));
     };
     std::optional<TIniDocument> fresh;
-    const auto compose = [&](const QByteArray& current) {
+    const auto compose = [&](const std::shared_ptr<const std::string>& current) {
         fresh.reset();
-        if (std::string_view(current.constData(), static_cast<std::size_t>(current.size())) == FLoaded)
+        if (current == FLoaded || (!FLoaded && current->empty()))
             return FDocument.Text();
-        fresh.emplace(std::string_view(current.constData(), static_cast<std::size_t>(current.size())), &TRegistryIniFile::NameEquals);
+        fresh.emplace(current, &TRegistryIniFile::NameEquals);
         if (!fresh->Damage().empty())
             throw failed(QString::fromStdString("it is damaged (" + fresh->Damage() + ")."));
         for (const TChange& change : changes)
             Apply(*fresh, change);
         return fresh->Text();
     };
-    QByteArray current = read();
-    std::string text = compose(current);
-    if (std::string_view(text) == std::string_view(current.constData(), static_cast<std::size_t>(current.size())))
-        return; // nothing to write: the values stood as written, or what was removed was not there
-    if (!QDir().mkpath(QFileInfo(FFileName).absolutePath()))
-        throw failed(QStringLiteral("its folder cannot be created."));
+    // A store whose folder is not there yet makes it only when there is something to write.
+    if (const QString folder = QFileInfo(FFileName).absolutePath(); !QFileInfo::exists(folder)) {
+        if (compose(read()).empty())
+            return;
+        if (!QDir().mkpath(folder))
+            throw failed(QStringLiteral("its folder cannot be created."));
+    }
     // The same lock as QSettings takes, so that earlier versions of the program wait for us too.
+    // Taken before the file is read, so that it is read once and no other program writes it
+    // between that reading and ours.
     QLockFile lock(FFileName + QStringLiteral(".lock"));
     if (!lock.tryLock(10000) && lock.error() == QLockFile::LockFailedError)
         throw failed(QStringLiteral("another program holds its lock file."));
-    // Another program may have written it while we waited.
-    if (QByteArray again = read(); again != current) {
-        current = std::move(again);
-        text = compose(current);
-    }
+    const std::shared_ptr<const std::string> current = read();
+    std::string text = compose(current);
+    if (text == *current)
+        return; // nothing to write: the values stood as written, or what was removed was not there
     if (fresh)
         FDocument = std::move(*fresh);
-    FLoaded = current.toStdString();
+    FLoaded = current;
     try {
         SaveFileKeepingLinks(FFileName, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
     } catch (const ESafeSaveError& e) {
         throw failed(QString::fromStdString(e.what()));
     }
-    FLoaded = std::move(text);
+    FLoaded = std::make_shared<const std::string>(std::move(text));
 }

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -91,6 +92,7 @@ private:
     QString FFileName;
     bool FReadable = true;
     TIniDocument FDocument;
-    std::string FLoaded; // the file as FDocument was read from it, before FChanges
+    // The file as FDocument was read from it, before FChanges; null when there was none.
+    std::shared_ptr<const std::string> FLoaded;
     std::vector<TChange> FChanges;
 };

@@ -310,18 +310,24 @@ void TSafeWriter::OpenRecoveryCopy()
 
 void TSafeWriter::Flush()
 {
+    const std::size_t used = FUsed;
+    FUsed = 0;
+    Put(FBuffer.data(), used);
+}
+
+void TSafeWriter::Put(const char* data, std::size_t size)
+{
     std::size_t done = 0;
-    while (done < FUsed) {
-        const long n = FOps.Write(FFd, FBuffer.data() + done, FUsed - done);
+    while (done < size) {
+        const long n = FOps.Write(FFd, data + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             const int error = n == 0 ? EIO : errno;
-            FUsed = 0;
             if (FRoute == wrThrough) {
                 // Only whole lines stay, so that a results file can be continued from its end.
                 if (FStream) {
-                    const std::string_view reached(FBuffer.data(), done);
+                    const std::string_view reached(data, done);
                     const std::size_t end = reached.rfind('\n');
                     FOps.Truncate(FFd, FWritten + (end == std::string_view::npos ? 0 : end + 1));
                 }
@@ -331,8 +337,7 @@ void TSafeWriter::Flush()
         }
         done += static_cast<std::size_t>(n);
     }
-    FWritten += FUsed;
-    FUsed = 0;
+    FWritten += size;
 }
 
 void TSafeWriter::Write(std::string_view bytes)
@@ -341,8 +346,11 @@ void TSafeWriter::Write(std::string_view bytes)
         throw EWriteError("The file is not open.");
     if (bytes.size() > FBuffer.size() - FUsed) {
         Flush();
-        if (bytes.size() > FBuffer.size())
-            FBuffer.resize(bytes.size());
+        // A whole file's text goes out as it is, not copied into a buffer of its size first.
+        if (bytes.size() > FBuffer.size()) {
+            Put(bytes.data(), bytes.size());
+            return;
+        }
     }
     std::memcpy(FBuffer.data() + FUsed, bytes.data(), bytes.size());
     FUsed += bytes.size();

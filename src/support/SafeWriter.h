@@ -67,6 +67,8 @@ public:
 
 private:
     void Flush();
+    // Writes straight to the file, past the buffer; what Flush does with the buffer's bytes.
+    void Put(const char* data, std::size_t size);
     void OpenReplacement();
     void OpenRecoveryCopy();
     void CommitReplacement();
