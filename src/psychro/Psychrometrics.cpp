@@ -172,6 +172,11 @@ double DewPoint(double w, double p)
 
 double WetBulb(double tdb, double w, double p, double lo)
 {
+    return WetBulb(tdb, w, p, lo, tdb);
+}
+
+double WetBulb(double tdb, double w, double p, double lo, double start)
+{
     const auto f = [tdb, w, p](double t) {
         const THumRatio r = HumRatioAndSlope(tdb, t, p);
         return TValueSlope{r.Value - w, r.Slope};
@@ -181,8 +186,11 @@ double WetBulb(double tdb, double w, double p, double lo)
     if (tdb > 0.0 && lo < 0.0 && HumRatioAtZeroWetBulb(tdb, p) <= w)
         lo = 0.0;
     const double hi = tdb;
-    // From the dry bulb down, Newton's steps on this convex curve stay above the root.
-    return SolveIncreasing(f, lo, hi, hi, 1e-9);
+    // Newton's steps on this convex curve stay above the root once there; from a start below
+    // it, the first step takes them there.
+    if (!(start >= lo && start <= hi))
+        start = hi;
+    return SolveIncreasing(f, lo, hi, start, 1e-9);
 }
 
 double SatTemperature(double h, double p, double lo, double hi, double x)

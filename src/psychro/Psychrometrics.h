@@ -69,8 +69,10 @@ struct TSatHumRatio {
 TSatHumRatio SatHumRatioAndSlope(double t, double p);
 double HumRatio(double tdb, double twb, double p);
 double DewPoint(double w, double p);
-// Root searched between lo and tdb (°C), both within the correlations' range.
+// Root searched between lo and tdb (°C), both within the correlations' range, from tdb or from a
+// closer start.
 double WetBulb(double tdb, double w, double p, double lo);
+double WetBulb(double tdb, double w, double p, double lo, double start);
 // Root searched between lo and hi (°C), starting from x.
 double SatTemperature(double h, double p, double lo, double hi, double x);
 

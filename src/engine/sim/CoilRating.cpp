@@ -144,6 +144,10 @@ void TakeAir(TCoilAirSide& a, const TCoilSpec& coil, const TCoilInputs& in)
     a.DewPoint = std::numeric_limits<double>::quiet_NaN();
     if (!(w1 >= 0.0))
         return;
+    a.h1 = Enthalpy(t1, w1);
+    const TSatState wb = Saturated(in.WBi);
+    a.hsWB = wb.H;
+    a.hsWBSlope = wb.HSlope;
     a.qai = in.Vfi * coil.FaceArea;
     a.ma = a.qai / SpecificVolume(t1, w1, P);
     a.cp = 1.006 + 1.86 * w1; // moist air, per kg dry air
@@ -201,10 +205,12 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out, TC
     // dry analysis. Comparing humidity ratios instead of temperatures spares a dew-point solve in
     // the wholly dry and wholly wet cases.
     const double t2Dry = te + (t1 - te) * std::exp(-ntuDry);
+    // Against the dew point, which a sweep's points share along the suction, rather than the
+    // surface's saturated humidity ratio, which each point would have to work out twice.
     double dryShare;
-    if (SatHumRatio(te + (t2Dry - te) * toSurface, P) >= w1)
+    if (te + (t2Dry - te) * toSurface >= DewPointOf(air))
         dryShare = 1.0;
-    else if (SatHumRatio(te + (t1 - te) * toSurface, P) <= w1)
+    else if (te + (t1 - te) * toSurface <= DewPointOf(air))
         dryShare = 0.0;
     else {
         // Partly wet (Elmahdy & Mitalas; Braun, Klein & Mitchell): the air crosses a dry share of
@@ -240,17 +246,22 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out, TC
         const double r = uaRef * cp / uaAir;
         const double ntuWet = ntuAir * wetShare;
         // Surface at the wet inlet: the dew point where a dry part comes first (it ends there),
-        // else where the surface balances the entering air.
+        // else where the surface balances the entering air, searched from that balance with the
+        // saturation line straightened at the entering wet bulb.
         double sx;
         if (dryShare > 0.0)
             sx = DewPointOf(air);
-        else
+        else {
+            double start = in.WBi + (hx - air.hsWB - r * (in.WBi - te)) / (air.hsWBSlope + r);
+            if (!(start > te && start < t1))
+                start = te + 0.5 * std::max(in.WBi - te, 0.0);
             sx = SolveIncreasing(
                 [hx, r, te](double s) {
                     const TSatState a = Saturated(s);
                     return TValueSlope{a.H + r * (s - te) - hx, a.HSlope + r};
                 },
-                te, t1, te + 0.5 * std::max(in.WBi - te, 0.0), 1e-7);
+                te, t1, start, 1e-7);
+        }
         TSatState node[WetSections + 1];
         node[0] = Saturated(sx);
         // The air's specific heat falls as it dries, and with it the enthalpy the air side moves
@@ -311,7 +322,10 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out, TC
             w2 = std::min(SatHumRatio(t2, P), w1);
         }
     }
-    const double wb2 = std::min(WetBulb(t2, w2, P, Psychro::MinTemperature), t2);
+    // The leaving wet bulb, searched from the entering one moved along the saturation line by the
+    // enthalpy the air gave up.
+    const double wb2 =
+        std::min(WetBulb(t2, w2, P, Psychro::MinTemperature, in.WBi + (Enthalpy(t2, w2) - air.h1) / air.hsWBSlope), t2);
 
     // Split so that Qs = Qt exactly when no moisture condenses, and Qs <= Qt always.
     const double qs = ma * (1.006 + 1.86 * w2) * (t1 - t2);

@@ -87,7 +87,10 @@ struct TCoilAirSide {
     TCoilSpec Coil{};  // the key: Name is left empty, only the numbers count
     double Vfi = 0.0, DBi = 0.0, WBi = 0.0;
     bool Valid = false;
-    double w1 = 0, qai = 0, ma = 0, cp = 0, uaAir = 0, ntuAir = 0, ntuDry = 0, toSurface = 0;
+    double w1 = 0, h1 = 0, qai = 0, ma = 0, cp = 0, uaAir = 0, ntuAir = 0, ntuDry = 0, toSurface = 0;
+    // Saturated air at the entering wet bulb, enthalpy and its slope: where the searches for the
+    // leaving wet bulb and the wet surface's inlet temperature start.
+    double hsWB = 0, hsWBSlope = 0;
     double DewPoint = 0; // NaN until needed
 };
 
