@@ -202,11 +202,9 @@ int RateCoil(const TCoilSpec& coil, const TCoilInputs& in, TCoilResults& out, TC
 
     // The surface is warmest where the air enters. It is dry as long as it stays above the entering
     // dew point, so the three regimes follow from the surface temperature at the two faces of the
-    // dry analysis. Comparing humidity ratios instead of temperatures spares a dew-point solve in
-    // the wholly dry and wholly wet cases.
+    // dry analysis. The dew point is kept with the air side, so a sweep's points along the suction
+    // share one solve for it rather than each working out the surface's saturated humidity twice.
     const double t2Dry = te + (t1 - te) * std::exp(-ntuDry);
-    // Against the dew point, which a sweep's points share along the suction, rather than the
-    // surface's saturated humidity ratio, which each point would have to work out twice.
     double dryShare;
     if (te + (t2Dry - te) * toSurface >= DewPointOf(air))
         dryShare = 1.0;

@@ -79,7 +79,7 @@ constexpr double CoilMaxSuction = 20.0;     // °C
 std::string_view CoilErrorText(int code);
 
 // What a rating works out from the coil and the entering air alone: the air's humidity, mass flow
-// and conductances, and its dew point once a partly wet coil has asked for it. A sweep walks the
+// and conductances, its dew point, and saturated air at its wet bulb. A sweep walks the
 // suction temperature innermost, so these repeat from point to point; kept here, they are taken
 // again only when the coil's data, the face velocity, the dry bulb or the wet bulb change. The
 // same operations give the same numbers, so a rating is the same bit for bit with or without.
