@@ -120,13 +120,15 @@ public:
 private:
     bool Fill();
     void Parse(std::string_view block, bool last);
+    void ParseAndCarry(std::size_t complete);
 
     std::string FPath;
     std::FILE* FFile = nullptr;
     std::string_view FMemory;
     unsigned FWorkers;
     std::size_t FBlockBytes;
-    std::string FBuffer;    // the block: the carried start of a line, then what was read
+    std::vector<char> FBuffer; // the block: the carried start of a line, then what was read
+    std::size_t FUsed = 0;     // the bytes of FBuffer in use
     bool FDropping = false; // within an overlong line, which is not held
     bool FEnd = false;
     bool FStarted = false;
