@@ -42,7 +42,7 @@ public:
     const TResultsReadStats& Stats() const { return FReader.Stats(); }
 
 private:
-    TResultsBlockReader FReader;
+    TResultsBlockReadAhead FReader;
     std::size_t FPiece = 0, FAt = 0;
     bool FDone = false;
 };

@@ -466,6 +466,7 @@ bool TResultsBlockReader::Next()
 
 void TResultsBlockReader::Parse(std::string_view block, bool last)
 {
+    FBytesParsed += block.size();
     if (!FStarted) {
         // The first line alone: the header that tells every piece how to read its columns.
         FStarted = true;
@@ -524,4 +525,22 @@ void TResultsBlockReader::Parse(std::string_view block, bool last)
         FPieces.front().Rows.insert(FPieces.front().Rows.begin(), headRows.begin(), headRows.end());
         FPieces.front().FirstRow = 0;
     }
+}
+
+TResultsBlockReadAhead::~TResultsBlockReadAhead()
+{
+    // The block on its way is waited for, and a failure to read it left unsaid.
+    if (FAhead.valid())
+        FAhead.wait();
+}
+
+bool TResultsBlockReadAhead::Next()
+{
+    const bool more = FAhead.valid() ? FAhead.get() : FReader.Next();
+    FStats = FReader.Stats();
+    FBytesParsed = FReader.BytesParsed();
+    FReader.SwapPieces(FPieces);
+    if (more)
+        FAhead = std::async(std::launch::async, [this] { return FReader.Next(); });
+    return more;
 }

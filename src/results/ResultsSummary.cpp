@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -198,6 +199,10 @@ public:
         return scaled >= INT16_MIN && scaled <= INT16_MAX ? 0 : scaled >= INT32_MIN && scaled <= INT32_MAX ? 1 : 2;
     }
     int Kind() const { return static_cast<int>(FValues.index()); }
+    void Reserve(std::size_t n)
+    {
+        std::visit([n](auto& values) { values.reserve(n); }, FValues);
+    }
     // Widens to hold values of `kind`, and room for n values in all.
     void Prepare(int kind, std::size_t n)
     {
@@ -233,7 +238,10 @@ private:
     void Widen(int kind)
     {
         auto copy = [this](auto& to) {
-            std::visit([&to](const auto& from) { to.assign(from.begin(), from.end()); }, FValues);
+            std::visit([&to](const auto& from) {
+                to.reserve(from.capacity());
+                to.assign(from.begin(), from.end());
+            }, FValues);
         };
         switch (kind) {
         case 1: { std::vector<std::int32_t> to; copy(to); FValues = std::move(to); break; }
@@ -241,6 +249,7 @@ private:
         default: {
             std::vector<double> to;
             std::visit([&](const auto& from) {
+                to.reserve(from.capacity());
                 to.resize(from.size());
                 for (std::size_t i = 0; i < from.size(); ++i)
                     to[i] = static_cast<double>(from[i]) / FScale;
@@ -302,14 +311,24 @@ private:
 
 TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, TResultsReadStats& stats)
 {
-    TResultsBlockReader reader(path, workers);
+    TResultsBlockReadAhead reader(path, workers);
     TMoments all;
     std::vector<TExactColumn> columns;
     std::size_t kept = 0;
     while (reader.Next()) {
-        if (columns.empty())
-            for (int c = 0; c < ResultsColumnCount; ++c)
+        if (columns.empty()) {
+            // Room for the whole file at the first block's bytes a row, and a little over: columns
+            // grown block by block would be copied over and over. Room never written is never made resident.
+            std::error_code error;
+            const auto bytes = std::filesystem::file_size(path, error);
+            const double rows = static_cast<double>(reader.Stats().Rows), parsed = static_cast<double>(reader.BytesParsed());
+            const std::size_t room =
+                error || rows == 0 ? 0 : static_cast<std::size_t>(static_cast<double>(bytes) * rows / parsed * 1.02) + 1024;
+            for (int c = 0; c < ResultsColumnCount; ++c) {
                 columns.emplace_back(reader.Stats().Units.Decimals(c));
+                columns.back().Reserve(room);
+            }
+        }
         const auto& pieces = reader.Pieces();
         std::vector<TMoments> moments(pieces.size());
         std::vector<std::array<int, ResultsColumnCount>> needs(pieces.size());
