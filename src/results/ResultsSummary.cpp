@@ -228,10 +228,12 @@ public:
     }
     // Each value's rank doubled, less n + 1: ranks from 1, ties sharing their average, centred, in
     // integers. Columns of integers in a narrow range are counted, the others sorted.
+    // `counts` is room for the counting, kept from column to column: a fresh table each time would
+    // be zeroed and faulted in again.
     template <class TUse>
-    void CentredRanks(TUse use) const
+    void CentredRanks(TUse use, std::vector<std::int32_t>& counts) const
     {
-        std::visit([&](const auto& values) { Ranks(values, use); }, FValues);
+        std::visit([&](const auto& values) { Ranks(values, use, counts); }, FValues);
     }
 
 private:
@@ -260,7 +262,7 @@ private:
     }
 
     template <class T, class TUse>
-    static void Ranks(const std::vector<T>& values, TUse use)
+    static void Ranks(const std::vector<T>& values, TUse use, std::vector<std::int32_t>& table)
     {
         const std::int64_t n = static_cast<std::int64_t>(values.size());
         if (n == 0)
@@ -269,15 +271,16 @@ private:
             const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
             const std::uint64_t range = static_cast<std::uint64_t>(static_cast<std::int64_t>(*hi) - *lo);
             if (range < (std::uint64_t{1} << 22) || range < static_cast<std::uint64_t>(n)) {
-                // Counting: a value's doubled average rank is 2 * (values below) + (its count) + 1.
+                // Counting: a value's doubled average rank is 2 * (values below) + (its count) + 1,
+                // which less n + 1 lies within +-n, below 2^30.
                 const T base = *lo;
-                std::vector<std::int64_t> table(range + 1);
+                table.assign(range + 1, 0);
                 for (T v : values)
                     ++table[static_cast<std::size_t>(v - base)];
                 std::int64_t below = 0;
-                for (std::int64_t& entry : table) {
+                for (std::int32_t& entry : table) {
                     const std::int64_t count = entry;
-                    entry = 2 * below + count + 1 - (n + 1);
+                    entry = static_cast<std::int32_t>(2 * below + count + 1 - (n + 1));
                     below += count;
                 }
                 use([&](std::size_t i) { return table[static_cast<std::size_t>(values[i] - base)]; });
@@ -387,17 +390,19 @@ TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, 
     // Centred doubled ranks lie within +-n: 4 bytes each up to 2^30 points (a 70 GB file).
     if (n >= (std::size_t{1} << 30))
         throw std::invalid_argument(path + " holds more than 2^30 rated points, more than a summary ranks");
+    std::vector<std::int32_t> counts;
     std::vector<std::vector<std::int32_t>> inputRanks;
     std::vector<double> inputSquares;
     for (int input : summary.VariedInputs) {
-        std::vector<std::int32_t> ranks(n);
+        std::vector<std::int32_t> ranks;
+        ranks.reserve(n);
         double squares = 0;
         columns[static_cast<std::size_t>(input)].CentredRanks([&](auto rankOf) {
             for (std::size_t i = 0; i < n; ++i) {
-                ranks[i] = static_cast<std::int32_t>(rankOf(i));
+                ranks.push_back(static_cast<std::int32_t>(rankOf(i)));
                 squares += static_cast<double>(ranks[i]) * static_cast<double>(ranks[i]);
             }
-        });
+        }, counts);
         inputRanks.push_back(std::move(ranks));
         inputSquares.push_back(squares);
     }
@@ -431,7 +436,7 @@ TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, 
             }
             for (std::size_t v = 0; v < inputs; ++v)
                 summary.Spearman[v][col] = std::clamp(products[v] / std::sqrt(squares * inputSquares[v]), -1.0, 1.0);
-        });
+        }, counts);
     }
     return summary;
 }
