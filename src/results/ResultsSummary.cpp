@@ -390,22 +390,26 @@ TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, 
     // Centred doubled ranks lie within +-n: 4 bytes each up to 2^30 points (a 70 GB file).
     if (n >= (std::size_t{1} << 30))
         throw std::invalid_argument(path + " holds more than 2^30 rated points, more than a summary ranks");
-    std::vector<std::int32_t> counts;
-    std::vector<std::vector<std::int32_t>> inputRanks;
-    std::vector<double> inputSquares;
-    for (int input : summary.VariedInputs) {
-        std::vector<std::int32_t> ranks;
-        ranks.reserve(n);
-        double squares = 0;
-        columns[static_cast<std::size_t>(input)].CentredRanks([&](auto rankOf) {
-            for (std::size_t i = 0; i < n; ++i) {
-                ranks.push_back(static_cast<std::int32_t>(rankOf(i)));
-                squares += static_cast<double>(ranks[i]) * static_cast<double>(ranks[i]);
-            }
-        }, counts);
-        inputRanks.push_back(std::move(ranks));
-        inputSquares.push_back(squares);
-    }
+    // The columns' ranks are taken side by side, a column a worker, each with its counting table.
+    const std::size_t varied = summary.VariedInputs.size();
+    const unsigned rankWorkers = std::max(1u, std::min(workers, static_cast<unsigned>(ResultsOutputColumns.size())));
+    std::vector<std::vector<std::int32_t>> counts(rankWorkers);
+    std::vector<std::vector<std::int32_t>> inputRanks(varied);
+    std::vector<double> inputSquares(varied);
+    RunOnWorkers(std::min(rankWorkers, static_cast<unsigned>(varied)), [&](unsigned w) {
+        for (std::size_t v = w; v < varied; v += rankWorkers) {
+            std::vector<std::int32_t>& ranks = inputRanks[v];
+            ranks.reserve(n);
+            double squares = 0;
+            columns[static_cast<std::size_t>(summary.VariedInputs[v])].CentredRanks([&](auto rankOf) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    ranks.push_back(static_cast<std::int32_t>(rankOf(i)));
+                    squares += static_cast<double>(ranks[i]) * static_cast<double>(ranks[i]);
+                }
+            }, counts[w]);
+            inputSquares[v] = squares;
+        }
+    });
     summary.Pearson.assign(summary.VariedInputs.size(), {});
     summary.Spearman.assign(summary.VariedInputs.size(), {});
     for (std::size_t v = 0; v < summary.VariedInputs.size(); ++v) {
@@ -420,23 +424,24 @@ TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, 
                 summary.Pearson[v][col] = std::clamp(all.C[input][col] / std::sqrt(sxx * syy), -1.0, 1.0);
         }
     }
-    for (int c : ResultsOutputColumns) {
-        const auto col = static_cast<std::size_t>(c);
-        if (all.Min[col] == all.Max[col])
-            continue;
-        columns[col].CentredRanks([&](auto rankOf) {
-            const std::size_t inputs = inputRanks.size();
-            std::vector<double> products(inputs, 0.0);
-            double squares = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                const double r = static_cast<double>(rankOf(i));
-                squares += r * r;
-                for (std::size_t v = 0; v < inputs; ++v)
-                    products[v] += r * static_cast<double>(inputRanks[v][i]);
-            }
-            for (std::size_t v = 0; v < inputs; ++v)
-                summary.Spearman[v][col] = std::clamp(products[v] / std::sqrt(squares * inputSquares[v]), -1.0, 1.0);
-        }, counts);
-    }
+    RunOnWorkers(rankWorkers, [&](unsigned w) {
+        for (std::size_t o = w; o < ResultsOutputColumns.size(); o += rankWorkers) {
+            const auto col = static_cast<std::size_t>(ResultsOutputColumns[o]);
+            if (all.Min[col] == all.Max[col])
+                continue;
+            columns[col].CentredRanks([&](auto rankOf) {
+                std::vector<double> products(varied, 0.0);
+                double squares = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double r = static_cast<double>(rankOf(i));
+                    squares += r * r;
+                    for (std::size_t v = 0; v < varied; ++v)
+                        products[v] += r * static_cast<double>(inputRanks[v][i]);
+                }
+                for (std::size_t v = 0; v < varied; ++v)
+                    summary.Spearman[v][col] = std::clamp(products[v] / std::sqrt(squares * inputSquares[v]), -1.0, 1.0);
+            }, counts[w]);
+        }
+    });
     return summary;
 }
