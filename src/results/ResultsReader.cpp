@@ -69,6 +69,38 @@ bool ParseNumber(std::string_view text, bool decimalComma, double& value)
 
 namespace {
 
+// A number as the sweep writes it, "-12.345": at most 15 digits, so that they make an exact
+// integer, which divided by an exact power of ten is the correctly rounded double that
+// std::from_chars gives too, at a fraction of its cost. Null for anything else (an exponent, a
+// bare ".5" or "5.", more digits), which from_chars then reads.
+const char* ParsePlainDecimal(const char* p, const char* end, double& value)
+{
+    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = p != end && *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    const char* const start = p;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++count)
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    if (p == start)
+        return nullptr;
+    if (p != end && *p == '.') {
+        const char* const fraction = ++p;
+        for (; p != end && *p >= '0' && *p <= '9'; ++p, ++count)
+            digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        decimals = static_cast<int>(p - fraction);
+        if (decimals == 0)
+            return nullptr;
+    }
+    if (count > 15 || (p != end && (*p == 'e' || *p == 'E')))
+        return nullptr;
+    const double magnitude = static_cast<double>(digits) / Powers[decimals];
+    value = negative ? -magnitude : magnitude;
+    return p;
+}
+
 // The usual line, "0.500, 0.410, ...", in one pass: each number read where it stands, with no
 // field cut out and trimmed first. Anything else (a decimal comma, a stray character) is left to
 // the general reading below, which decides; this one only ever agrees with it.
@@ -81,10 +113,14 @@ bool ParsePlainLine(std::string_view line, TResultsRow& row)
             ++p;
         if (p != end && *p == '+')
             ++p;
-        const auto [next, ec] = std::from_chars(p, end, row[i]);
-        if (ec != std::errc() || next == p || next - p > 64 || !std::isfinite(row[i]))
-            return false;
-        p = next;
+        if (const char* const after = ParsePlainDecimal(p, end, row[i])) {
+            p = after;
+        } else {
+            const auto [next, ec] = std::from_chars(p, end, row[i]);
+            if (ec != std::errc() || next == p || next - p > 64 || !std::isfinite(row[i]))
+                return false;
+            p = next;
+        }
         while (p != end && (*p == ' ' || *p == '\t' || *p == '\r'))
             ++p;
         if (i + 1 < row.size()) {
@@ -344,77 +380,93 @@ TResultsBlockReader::~TResultsBlockReader()
         std::fclose(FFile);
 }
 
-// Appends the next block's bytes to the buffer; false at the end of the file.
+// Appends the next block's bytes to the buffer; false at the end of the file. The buffer is kept
+// from block to block: a fresh one each time would be zeroed and faulted in again.
 bool TResultsBlockReader::Fill()
 {
     const std::size_t want = FBlockBytes * FWorkers;
-    const std::size_t carried = FBuffer.size();
-    FBuffer.resize(carried + want);
+    if (FBuffer.size() < FUsed + want)
+        FBuffer.resize(FUsed + want);
     std::size_t got = 0;
     if (FFile) {
-        got = std::fread(FBuffer.data() + carried, 1, want, FFile);
+        got = std::fread(FBuffer.data() + FUsed, 1, want, FFile);
         if (got < want && std::ferror(FFile))
             throw EResultsReadError("Cannot read file \"" + FPath + "\": " + std::strerror(errno));
     } else {
         got = std::min(want, FMemory.size());
-        std::memcpy(FBuffer.data() + carried, FMemory.data(), got);
+        std::memcpy(FBuffer.data() + FUsed, FMemory.data(), got);
         FMemory.remove_prefix(got);
     }
-    FBuffer.resize(carried + got);
+    FUsed += got;
     return got > 0;
+}
+
+// Parses the buffer's first `complete` bytes and keeps the rest, the start of the next line.
+void TResultsBlockReader::ParseAndCarry(std::size_t complete)
+{
+    Parse(std::string_view(FBuffer.data(), complete), false);
+    std::memmove(FBuffer.data(), FBuffer.data() + complete, FUsed - complete);
+    FUsed -= complete;
 }
 
 bool TResultsBlockReader::Next()
 {
-    FPieces.clear();
-    if (FEnd)
+    // The rows' vectors are kept for the next block, emptied.
+    for (TPiece& piece : FPieces) {
+        piece.Rows.clear();
+        piece.FirstRow = 0;
+    }
+    if (FEnd) {
+        FPieces.clear();
         return false;
+    }
     for (;;) {
         const bool more = Fill();
+        const std::string_view buffer(FBuffer.data(), FUsed);
         if (FDropping) {
             // The rest of an overlong line: dropped up to its end, which ends the stand-in.
-            const auto end = FBuffer.find('\n', OverlongLine.size());
-            if (end == std::string::npos && more) {
-                FBuffer.resize(OverlongLine.size());
+            const auto end = buffer.find('\n', OverlongLine.size());
+            if (end == std::string_view::npos && more) {
+                FUsed = OverlongLine.size();
                 continue;
             }
             FDropping = false;
-            if (end != std::string::npos)
-                FBuffer.erase(OverlongLine.size(), end - OverlongLine.size());
+            if (end != std::string_view::npos) {
+                std::memmove(FBuffer.data() + OverlongLine.size(), FBuffer.data() + end, FUsed - end);
+                FUsed -= end - OverlongLine.size();
+            }
         }
         if (!more) {
             FEnd = true;
-            Parse(FBuffer, true);
-            FBuffer.clear();
+            Parse(std::string_view(FBuffer.data(), FUsed), true);
+            FUsed = 0;
             return true;
         }
-        const auto last = FBuffer.rfind('\n');
-        const std::size_t complete = last == std::string::npos ? 0 : last + 1;
-        if (FBuffer.size() - complete > TResultsReader::MaxLineLength) {
+        const auto last = std::string_view(FBuffer.data(), FUsed).rfind('\n');
+        const std::size_t complete = last == std::string_view::npos ? 0 : last + 1;
+        if (FUsed - complete > TResultsReader::MaxLineLength) {
             // The line that goes on into the next block is too long already: not held.
-            FBuffer.resize(complete);
-            FBuffer += OverlongLine;
+            FUsed = complete;
+            if (FBuffer.size() < FUsed + OverlongLine.size())
+                FBuffer.resize(FUsed + OverlongLine.size());
+            std::memcpy(FBuffer.data() + FUsed, OverlongLine.data(), OverlongLine.size());
+            FUsed += OverlongLine.size();
             FDropping = true;
             if (complete == 0)
                 continue;
-            std::string rest = FBuffer.substr(complete);
-            FBuffer.resize(complete);
-            Parse(FBuffer, false);
-            FBuffer = std::move(rest);
+            ParseAndCarry(complete);
             return true;
         }
         if (complete == 0)
             continue;
-        std::string rest = FBuffer.substr(complete);
-        FBuffer.resize(complete);
-        Parse(FBuffer, false);
-        FBuffer = std::move(rest);
+        ParseAndCarry(complete);
         return true;
     }
 }
 
 void TResultsBlockReader::Parse(std::string_view block, bool last)
 {
+    FBytesParsed += block.size();
     if (!FStarted) {
         // The first line alone: the header that tells every piece how to read its columns.
         FStarted = true;
@@ -473,4 +525,22 @@ void TResultsBlockReader::Parse(std::string_view block, bool last)
         FPieces.front().Rows.insert(FPieces.front().Rows.begin(), headRows.begin(), headRows.end());
         FPieces.front().FirstRow = 0;
     }
+}
+
+TResultsBlockReadAhead::~TResultsBlockReadAhead()
+{
+    // The block on its way is waited for, and a failure to read it left unsaid.
+    if (FAhead.valid())
+        FAhead.wait();
+}
+
+bool TResultsBlockReadAhead::Next()
+{
+    const bool more = FAhead.valid() ? FAhead.get() : FReader.Next();
+    FStats = FReader.Stats();
+    FBytesParsed = FReader.BytesParsed();
+    FReader.SwapPieces(FPieces);
+    if (more)
+        FAhead = std::async(std::launch::async, [this] { return FReader.Next(); });
+    return more;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -116,17 +117,24 @@ public:
     const TResultsReadStats& Stats() const { return FStats; }
     unsigned Workers() const { return FWorkers; }
     const std::string& Path() const { return FPath; }
+    // The bytes of the blocks parsed so far.
+    std::uint64_t BytesParsed() const { return FBytesParsed; }
+    // Hands the block's pieces to the caller in exchange for spent ones, whose room the next
+    // block reuses.
+    void SwapPieces(std::vector<TPiece>& pieces) { FPieces.swap(pieces); }
 
 private:
     bool Fill();
     void Parse(std::string_view block, bool last);
+    void ParseAndCarry(std::size_t complete);
 
     std::string FPath;
     std::FILE* FFile = nullptr;
     std::string_view FMemory;
     unsigned FWorkers;
     std::size_t FBlockBytes;
-    std::string FBuffer;    // the block: the carried start of a line, then what was read
+    std::vector<char> FBuffer; // the block: the carried start of a line, then what was read
+    std::size_t FUsed = 0;     // the bytes of FBuffer in use
     bool FDropping = false; // within an overlong line, which is not held
     bool FEnd = false;
     bool FStarted = false;
@@ -134,6 +142,36 @@ private:
     std::vector<TResultsRow> FHeadRows;
     TResultsReadStats FStats;
     std::vector<TPiece> FPieces;
+    std::uint64_t FBytesParsed = 0;
+};
+
+// A block reader that reads and parses the next block on a thread of its own while the caller
+// works through this one.
+class TResultsBlockReadAhead {
+public:
+    // Raises EResultsReadError when the file cannot be opened.
+    TResultsBlockReadAhead(const std::string& path, unsigned workers, std::size_t blockBytes = TResultsBlockReader::DefaultBlockBytes)
+        : FReader(path, workers, blockBytes)
+    {
+    }
+    ~TResultsBlockReadAhead();
+    TResultsBlockReadAhead(const TResultsBlockReadAhead&) = delete;
+    TResultsBlockReadAhead& operator=(const TResultsBlockReadAhead&) = delete;
+
+    // As TResultsBlockReader::Next.
+    bool Next();
+    const std::vector<TResultsBlockReader::TPiece>& Pieces() const { return FPieces; }
+    // The counts up to the end of the block in Pieces.
+    const TResultsReadStats& Stats() const { return FStats; }
+    std::uint64_t BytesParsed() const { return FBytesParsed; }
+    const std::string& Path() const { return FReader.Path(); }
+
+private:
+    TResultsBlockReader FReader;
+    std::vector<TResultsBlockReader::TPiece> FPieces;
+    TResultsReadStats FStats;
+    std::uint64_t FBytesParsed = 0;
+    std::future<bool> FAhead;
 };
 
 // Runs job(0) .. job(count - 1), each on a thread of its own but the first, on the caller's.

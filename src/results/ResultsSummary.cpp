@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <numeric>
 #include <stdexcept>
@@ -198,6 +199,10 @@ public:
         return scaled >= INT16_MIN && scaled <= INT16_MAX ? 0 : scaled >= INT32_MIN && scaled <= INT32_MAX ? 1 : 2;
     }
     int Kind() const { return static_cast<int>(FValues.index()); }
+    void Reserve(std::size_t n)
+    {
+        std::visit([n](auto& values) { values.reserve(n); }, FValues);
+    }
     // Widens to hold values of `kind`, and room for n values in all.
     void Prepare(int kind, std::size_t n)
     {
@@ -223,17 +228,22 @@ public:
     }
     // Each value's rank doubled, less n + 1: ranks from 1, ties sharing their average, centred, in
     // integers. Columns of integers in a narrow range are counted, the others sorted.
+    // `counts` is room for the counting, kept from column to column: a fresh table each time would
+    // be zeroed and faulted in again.
     template <class TUse>
-    void CentredRanks(TUse use) const
+    void CentredRanks(TUse use, std::vector<std::int32_t>& counts) const
     {
-        std::visit([&](const auto& values) { Ranks(values, use); }, FValues);
+        std::visit([&](const auto& values) { Ranks(values, use, counts); }, FValues);
     }
 
 private:
     void Widen(int kind)
     {
         auto copy = [this](auto& to) {
-            std::visit([&to](const auto& from) { to.assign(from.begin(), from.end()); }, FValues);
+            std::visit([&to](const auto& from) {
+                to.reserve(from.capacity());
+                to.assign(from.begin(), from.end());
+            }, FValues);
         };
         switch (kind) {
         case 1: { std::vector<std::int32_t> to; copy(to); FValues = std::move(to); break; }
@@ -241,6 +251,7 @@ private:
         default: {
             std::vector<double> to;
             std::visit([&](const auto& from) {
+                to.reserve(from.capacity());
                 to.resize(from.size());
                 for (std::size_t i = 0; i < from.size(); ++i)
                     to[i] = static_cast<double>(from[i]) / FScale;
@@ -251,7 +262,7 @@ private:
     }
 
     template <class T, class TUse>
-    static void Ranks(const std::vector<T>& values, TUse use)
+    static void Ranks(const std::vector<T>& values, TUse use, std::vector<std::int32_t>& table)
     {
         const std::int64_t n = static_cast<std::int64_t>(values.size());
         if (n == 0)
@@ -260,15 +271,16 @@ private:
             const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
             const std::uint64_t range = static_cast<std::uint64_t>(static_cast<std::int64_t>(*hi) - *lo);
             if (range < (std::uint64_t{1} << 22) || range < static_cast<std::uint64_t>(n)) {
-                // Counting: a value's doubled average rank is 2 * (values below) + (its count) + 1.
+                // Counting: a value's doubled average rank is 2 * (values below) + (its count) + 1,
+                // which less n + 1 lies within +-n, below 2^30.
                 const T base = *lo;
-                std::vector<std::int64_t> table(range + 1);
+                table.assign(range + 1, 0);
                 for (T v : values)
                     ++table[static_cast<std::size_t>(v - base)];
                 std::int64_t below = 0;
-                for (std::int64_t& entry : table) {
+                for (std::int32_t& entry : table) {
                     const std::int64_t count = entry;
-                    entry = 2 * below + count + 1 - (n + 1);
+                    entry = static_cast<std::int32_t>(2 * below + count + 1 - (n + 1));
                     below += count;
                 }
                 use([&](std::size_t i) { return table[static_cast<std::size_t>(values[i] - base)]; });
@@ -302,14 +314,24 @@ private:
 
 TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, TResultsReadStats& stats)
 {
-    TResultsBlockReader reader(path, workers);
+    TResultsBlockReadAhead reader(path, workers);
     TMoments all;
     std::vector<TExactColumn> columns;
     std::size_t kept = 0;
     while (reader.Next()) {
-        if (columns.empty())
-            for (int c = 0; c < ResultsColumnCount; ++c)
+        if (columns.empty()) {
+            // Room for the whole file at the first block's bytes a row, and a little over: columns
+            // grown block by block would be copied over and over. Room never written is never made resident.
+            std::error_code error;
+            const auto bytes = std::filesystem::file_size(path, error);
+            const double rows = static_cast<double>(reader.Stats().Rows), parsed = static_cast<double>(reader.BytesParsed());
+            const std::size_t room =
+                error || rows == 0 ? 0 : static_cast<std::size_t>(static_cast<double>(bytes) * rows / parsed * 1.02) + 1024;
+            for (int c = 0; c < ResultsColumnCount; ++c) {
                 columns.emplace_back(reader.Stats().Units.Decimals(c));
+                columns.back().Reserve(room);
+            }
+        }
         const auto& pieces = reader.Pieces();
         std::vector<TMoments> moments(pieces.size());
         std::vector<std::array<int, ResultsColumnCount>> needs(pieces.size());
@@ -368,20 +390,26 @@ TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, 
     // Centred doubled ranks lie within +-n: 4 bytes each up to 2^30 points (a 70 GB file).
     if (n >= (std::size_t{1} << 30))
         throw std::invalid_argument(path + " holds more than 2^30 rated points, more than a summary ranks");
-    std::vector<std::vector<std::int32_t>> inputRanks;
-    std::vector<double> inputSquares;
-    for (int input : summary.VariedInputs) {
-        std::vector<std::int32_t> ranks(n);
-        double squares = 0;
-        columns[static_cast<std::size_t>(input)].CentredRanks([&](auto rankOf) {
-            for (std::size_t i = 0; i < n; ++i) {
-                ranks[i] = static_cast<std::int32_t>(rankOf(i));
-                squares += static_cast<double>(ranks[i]) * static_cast<double>(ranks[i]);
-            }
-        });
-        inputRanks.push_back(std::move(ranks));
-        inputSquares.push_back(squares);
-    }
+    // The columns' ranks are taken side by side, a column a worker, each with its counting table.
+    const std::size_t varied = summary.VariedInputs.size();
+    const unsigned rankWorkers = std::max(1u, std::min(workers, static_cast<unsigned>(ResultsOutputColumns.size())));
+    std::vector<std::vector<std::int32_t>> counts(rankWorkers);
+    std::vector<std::vector<std::int32_t>> inputRanks(varied);
+    std::vector<double> inputSquares(varied);
+    RunOnWorkers(std::min(rankWorkers, static_cast<unsigned>(varied)), [&](unsigned w) {
+        for (std::size_t v = w; v < varied; v += rankWorkers) {
+            std::vector<std::int32_t>& ranks = inputRanks[v];
+            ranks.reserve(n);
+            double squares = 0;
+            columns[static_cast<std::size_t>(summary.VariedInputs[v])].CentredRanks([&](auto rankOf) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    ranks.push_back(static_cast<std::int32_t>(rankOf(i)));
+                    squares += static_cast<double>(ranks[i]) * static_cast<double>(ranks[i]);
+                }
+            }, counts[w]);
+            inputSquares[v] = squares;
+        }
+    });
     summary.Pearson.assign(summary.VariedInputs.size(), {});
     summary.Spearman.assign(summary.VariedInputs.size(), {});
     for (std::size_t v = 0; v < summary.VariedInputs.size(); ++v) {
@@ -396,23 +424,24 @@ TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, 
                 summary.Pearson[v][col] = std::clamp(all.C[input][col] / std::sqrt(sxx * syy), -1.0, 1.0);
         }
     }
-    for (int c : ResultsOutputColumns) {
-        const auto col = static_cast<std::size_t>(c);
-        if (all.Min[col] == all.Max[col])
-            continue;
-        columns[col].CentredRanks([&](auto rankOf) {
-            const std::size_t inputs = inputRanks.size();
-            std::vector<double> products(inputs, 0.0);
-            double squares = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                const double r = static_cast<double>(rankOf(i));
-                squares += r * r;
-                for (std::size_t v = 0; v < inputs; ++v)
-                    products[v] += r * static_cast<double>(inputRanks[v][i]);
-            }
-            for (std::size_t v = 0; v < inputs; ++v)
-                summary.Spearman[v][col] = std::clamp(products[v] / std::sqrt(squares * inputSquares[v]), -1.0, 1.0);
-        });
-    }
+    RunOnWorkers(rankWorkers, [&](unsigned w) {
+        for (std::size_t o = w; o < ResultsOutputColumns.size(); o += rankWorkers) {
+            const auto col = static_cast<std::size_t>(ResultsOutputColumns[o]);
+            if (all.Min[col] == all.Max[col])
+                continue;
+            columns[col].CentredRanks([&](auto rankOf) {
+                std::vector<double> products(varied, 0.0);
+                double squares = 0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double r = static_cast<double>(rankOf(i));
+                    squares += r * r;
+                    for (std::size_t v = 0; v < varied; ++v)
+                        products[v] += r * static_cast<double>(inputRanks[v][i]);
+                }
+                for (std::size_t v = 0; v < varied; ++v)
+                    summary.Spearman[v][col] = std::clamp(products[v] / std::sqrt(squares * inputSquares[v]), -1.0, 1.0);
+            }, counts[w]);
+        }
+    });
     return summary;
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,4 +135,50 @@ TEST(ResultsCompareFiles, StreamingAndHashJoinGiveOneReport)
     // Both files the same order and the same point twice: found side by side too.
     Spit(dir / "a.csv", FixtureText(twice));
     EXPECT_THROW(CompareResultsFiles(dir / "a.csv", dir / "b.csv", std::nullopt, tolerances, false, 2), EDuplicatePoint);
+}
+
+// The held file keeps each column at the narrowest width that gives its values back: values that
+// outgrow 2 bytes, then 4, or carry more digits than the column's, on chunks of rows already held,
+// come back as they were read.
+TEST(ResultsCompareFiles, HeldValuesOfAnyWidthComeBackAsRead)
+{
+    TTempDir dir;
+    const int count = 140000;
+    std::string a(ResultsHeader), b(ResultsHeader);
+    std::vector<std::string> linesB;
+    char line[256];
+    for (int i = 0; i < count; ++i) {
+        const double vf = 1 + (i % 100) * 0.01, dbi = 20 + (i / 100 % 100) * 0.1, wbi = 10 + (i / 10000) * 0.05;
+        // Qai takes more digits, Qt outgrows 2 bytes and Qs 4 as the file goes on; DBo crosses 0.
+        const double qai = i < 120000 ? 1 + (i % 7) * 0.001 : 1.0000001 * (1 + i % 7);
+        const double qt = i < 70000 ? 12.5 + (i % 11) * 0.001 : 40000 + (i % 13) * 0.001;
+        const double qs = i < 130000 ? 9.25 : 3e7 + (i % 5) * 0.5;
+        const double dbo = (i % 9 - 4) * 0.01;
+        std::snprintf(line, sizeof line, "%.3f, %.7f, %.2f, %.2f, %.2f, 5.00, %.3f, %.3f, %.2f, %.2f\r\n", 1.2 + (i % 3) * 0.001,
+                      qai, vf, dbi, wbi, qt, qs, dbo, 14.1 - (i % 4) * 0.01);
+        a += line;
+        if (i % 7 == 3)
+            continue; // B, smaller, is the file held
+        std::snprintf(line, sizeof line, "%.3f, %.7f, %.2f, %.2f, %.2f, 5.00, %.3f, %.3f, %.2f, %.2f\r\n", 1.2 + (i % 3) * 0.001,
+                      qai, vf, dbi, wbi, qt + (i % 17 == 0 ? 0.002 : 0), qs, dbo, 14.1 - (i % 4) * 0.01);
+        linesB.push_back(line);
+    }
+    std::mt19937 random(3);
+    std::shuffle(linesB.begin(), linesB.end(), random);
+    for (const std::string& l : linesB)
+        b += l;
+    Spit(dir / "a.csv", a);
+    Spit(dir / "b.csv", b);
+    TCompareTolerances tolerances{};
+    tolerances[rcQt] = TCompareTolerance{0.001, false};
+    const std::vector<TResultsRow> rowsA = LoadResultsTable(dir / "a.csv").Rows, rowsB = LoadResultsTable(dir / "b.csv").Rows;
+    const TResultsComparison want = CompareResultsInUnits(rowsA, TResultsUnits(), rowsB, TResultsUnits(), TResultsUnits(), tolerances);
+    ASSERT_EQ(want.Shared, count - count / 7);
+    ASSERT_GT(want.PointsOutside, 1000);
+    const TComparedFiles joined = CompareResultsFiles(dir / "a.csv", dir / "b.csv", std::nullopt, tolerances, true, 2);
+    EXPECT_FALSE(joined.Streamed);
+    ExpectSameReport(joined.Comparison, want, "B held");
+    TResultsComparison wantBack = CompareResultsInUnits(rowsB, TResultsUnits(), rowsA, TResultsUnits(), TResultsUnits(), tolerances);
+    const TComparedFiles back = CompareResultsFiles(dir / "b.csv", dir / "a.csv", std::nullopt, tolerances, true, 2);
+    ExpectSameReport(back.Comparison, wantBack, "B held, as A");
 }

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,37 @@ TEST(ResultsReader, ParsesOnlyLinesOfTenFiniteNumbers)
         EXPECT_EQ(ParseResultsLine(c.Line, row), c.Parses) << c.Line;
         if (c.Parses) {
             EXPECT_DOUBLE_EQ(row[2], c.Third) << c.Line;
+        }
+    }
+}
+
+// Every number reads as std::from_chars reads it, to the bit: the forms the sweep writes, the
+// longest that are read as integers and those just past them, and the forms left to from_chars.
+TEST(ResultsReader, NumbersReadToTheBitsOfFromChars)
+{
+    std::vector<std::string> numbers = {"0.00", "-0.00", "000123.4500", "2.675", "-2.675", "0.1", "0.3", "123456789012345",
+                                        "12345678.9012345", "1234567890123456", "9007199254740993", "0.12345678901234567",
+                                        "1.5e3", "2E-2", ".5", "5.", "-.5", "1e", "99999999999999.9", "4503599627370497.5"};
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 2000; ++i) {
+        const int digits = 1 + static_cast<int>(random() % 17), point = static_cast<int>(random() % (digits + 1));
+        std::string text = random() % 3 == 0 ? "-" : "";
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && point > 0)
+                text += '.';
+            text += static_cast<char>('0' + random() % 10);
+        }
+        numbers.push_back(text);
+    }
+    for (const std::string& number : numbers) {
+        const std::string line = "1, 2, " + number + ", 4, 5, 6, 7, 8, 9, 10";
+        double want = 0;
+        const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), want);
+        const bool reads = ec == std::errc() && end == number.data() + number.size();
+        TResultsRow row{};
+        ASSERT_EQ(ParseResultsLine(line, row), reads) << number;
+        if (reads) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(row[2]), std::bit_cast<std::uint64_t>(want)) << number;
         }
     }
 }
