@@ -1,5 +1,6 @@
 #include "plot/PlotTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -41,10 +42,10 @@ void TPlotTable::Grow(std::size_t size)
     for (TColumn& column : FColumns) {
         if (column.Exact)
             while (column.Ints.size() < chunks)
-                column.Ints.emplace_back(ChunkSize);
+                column.Ints.emplace_back(new std::int32_t[ChunkSize]);
         else
             while (column.Doubles.size() < chunks)
-                column.Doubles.emplace_back(ChunkSize);
+                column.Doubles.emplace_back(new double[ChunkSize]);
     }
 }
 
@@ -68,10 +69,12 @@ void TPlotTable::MakeDoubles(TColumn& column)
     if (!column.Exact)
         return;
     column.Doubles.clear();
-    for (const std::vector<std::int32_t>& ints : column.Ints) {
-        std::vector<double>& doubles = column.Doubles.emplace_back(ChunkSize);
-        for (std::size_t i = 0; i < ChunkSize; ++i)
-            doubles[i] = static_cast<double>(ints[i]) / column.Scale;
+    // Only the rows stored so far: the rest of the last chunk is yet to be written.
+    for (std::size_t chunk = 0; chunk < column.Ints.size(); ++chunk) {
+        double* doubles = column.Doubles.emplace_back(new double[ChunkSize]).get();
+        const std::size_t end = std::min(ChunkSize, FSize - std::min(FSize, chunk * ChunkSize));
+        for (std::size_t i = 0; i < end; ++i)
+            doubles[i] = static_cast<double>(column.Ints[chunk][i]) / column.Scale;
     }
     column.Ints.clear();
     column.Ints.shrink_to_fit();
@@ -82,8 +85,8 @@ void TPlotTable::Append(const std::vector<TResultsRow>& rows)
 {
     const std::size_t base = FSize;
     Grow(base + rows.size());
-    FSize = base + rows.size();
-    for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        FSize = base + r; // the rows that a column turned into doubles takes along
         for (int c = 0; c < ResultsColumnCount; ++c) {
             TColumn& column = FColumns[static_cast<std::size_t>(c)];
             const double value = rows[r][static_cast<std::size_t>(c)];
@@ -92,6 +95,8 @@ void TPlotTable::Append(const std::vector<TResultsRow>& rows)
                 Store(column, base + r, value);
             }
         }
+    }
+    FSize = base + rows.size();
 }
 
 void TPlotTable::Append(const std::vector<TResultsBlockReader::TPiece>& pieces, unsigned workers)

@@ -6,6 +6,7 @@
 #include "results/ResultsReader.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,10 @@ private:
     struct TColumn {
         double Scale = 1;
         bool Exact = true;
-        std::vector<std::vector<std::int32_t>> Ints;
-        std::vector<std::vector<double>> Doubles;
+        // Chunks of ChunkSize, left uninitialised until stored: zeroing them first costs as much
+        // as storing.
+        std::vector<std::unique_ptr<std::int32_t[]>> Ints;
+        std::vector<std::unique_ptr<double[]>> Doubles;
     };
     void Grow(std::size_t size);
     // False when the value does not fit the column's scaled whole numbers.
