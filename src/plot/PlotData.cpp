@@ -33,19 +33,16 @@ bool IsGridWalk(const TRows& rows, const std::vector<int>& nesting)
     for (std::size_t level = 0; level < nesting.size(); ++level) {
         const int c = nesting[level];
         struct TPass {
-            std::size_t Length;
-            double First, Last;
+            std::size_t Length, First, Last; // the first and last rows
         };
         std::vector<TPass> passes;
         int direction = 0;
         for (std::size_t r = 0; r < rows.Size(); ++r) {
-            const double value = rows.At(r, c);
             bool starts = r == 0;
             if (!starts) {
                 for (std::size_t outer = level + 1; outer < nesting.size() && !starts; ++outer)
-                    starts = rows.At(r, nesting[outer]) != rows.At(r - 1, nesting[outer]);
-                const double previous = rows.At(r - 1, c);
-                const int step = value > previous ? 1 : value < previous ? -1 : 0;
+                    starts = rows.Order(r, r - 1, nesting[outer]) != 0;
+                const int step = rows.Order(r, r - 1, c);
                 if (!starts && step != 0) {
                     if (direction != 0 && step != direction)
                         starts = true;
@@ -54,21 +51,22 @@ bool IsGridWalk(const TRows& rows, const std::vector<int>& nesting)
                 }
             }
             if (starts) {
-                passes.push_back({0, value, value});
+                passes.push_back({0, r, r});
                 direction = 0;
             }
             ++passes.back().Length;
-            passes.back().Last = value;
+            passes.back().Last = r;
         }
         if (passes.size() < 3)
             continue;
         const TPass& model = passes[1];
+        const auto same = [&](std::size_t a, std::size_t b) { return rows.Order(a, b, c) == 0; };
         for (std::size_t p = 1; p + 1 < passes.size(); ++p)
-            if (passes[p].Length != model.Length || passes[p].First != model.First || passes[p].Last != model.Last)
+            if (passes[p].Length != model.Length || !same(passes[p].First, model.First) || !same(passes[p].Last, model.Last))
                 return false;
         // The first pass may lack its start and the last its end, no more.
-        if (passes.front().Length > model.Length || passes.front().Last != model.Last ||
-            passes.back().Length > model.Length || passes.back().First != model.First)
+        if (passes.front().Length > model.Length || !same(passes.front().Last, model.Last) ||
+            passes.back().Length > model.Length || !same(passes.back().First, model.First))
             return false;
     }
     return true;
@@ -104,12 +102,10 @@ TResultsInputs Summarize(const TRows& rows, bool differences)
         std::vector<double>& values = inputs.Values[c];
         inputs.First[c] = rows.At(0, c);
         values.push_back(inputs.First[c]);
-        double last = inputs.First[c];
-        for (std::size_t r = 0; r < rows.Size(); ++r) {
-            const double v = rows.At(r, c);
-            if (v == last)
+        for (std::size_t r = 1; r < rows.Size(); ++r) {
+            if (rows.Order(r, r - 1, c) == 0)
                 continue; // the outer loops' values repeat for long runs
-            last = v;
+            const double v = rows.At(r, c);
             ++inputs.Changes[c];
             const auto at = std::lower_bound(values.begin(), values.end(), v);
             if (at != values.end() && *at == v)

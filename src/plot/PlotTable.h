@@ -25,6 +25,18 @@ public:
         // n / 10^d is the double that the text of n with d decimals reads as.
         return c.Exact ? static_cast<double>(c.Ints[chunk][at]) / c.Scale : c.Doubles[chunk][at];
     }
+    // -1, 0 or 1 as row a's value in the column is less than, equal to or greater than row b's;
+    // without the division that At makes.
+    int Order(std::size_t a, std::size_t b, int column) const
+    {
+        const TColumn& c = FColumns[static_cast<std::size_t>(column)];
+        if (c.Exact) {
+            const std::int32_t x = c.Ints[a >> ChunkBits][a & ChunkMask], y = c.Ints[b >> ChunkBits][b & ChunkMask];
+            return (x > y) - (x < y);
+        }
+        const double x = c.Doubles[a >> ChunkBits][a & ChunkMask], y = c.Doubles[b >> ChunkBits][b & ChunkMask];
+        return (x > y) - (x < y);
+    }
     TResultsRow Row(std::size_t row) const;
     bool IsFailed(std::size_t row) const { return IsFailedPoint(At(row, rcMa), At(row, rcQt), At(row, rcQs)); }
     // Whether a column is held as scaled whole numbers.
@@ -72,4 +84,9 @@ struct TPlotRowsView {
     std::size_t Size() const { return Rows.size(); }
     double At(std::size_t row, int column) const { return Rows[row][static_cast<std::size_t>(column)]; }
     bool IsFailed(std::size_t row) const { return IsFailedPoint(Rows[row]); }
+    int Order(std::size_t a, std::size_t b, int column) const
+    {
+        const double x = At(a, column), y = At(b, column);
+        return (x > y) - (x < y);
+    }
 };
