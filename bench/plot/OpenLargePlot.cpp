@@ -3,6 +3,9 @@
 // baseline is reading the same file's bytes. Target: under 2 s from the Plot command to the
 // painted chart.
 //   bench_plot_open [lines] [runs]
+//   bench_plot_open lines runs FILE   times FILE alone (a sweep's own file, such as the headline
+//                                     bench's), its default curves, with no read of its bytes
+//                                     beside it: the process's peak memory is the window's.
 #include "plot/PlotChart.h"
 #include "plot/PlotForm.h"
 #include "sweep/SweepRun.h"
@@ -73,6 +76,26 @@ int main(int argc, char** argv)
         {"four variables", {outer, outer, inner, inner}, false},
         {"four, all values", {outer, outer, inner, inner}, true},
     };
+
+    if (argc > 3) {
+        const QString path = QString::fromLocal8Bit(argv[3]);
+        TPlotForm form;
+        form.resize(1100, 720);
+        form.show();
+        QApplication::processEvents();
+        std::vector<double> openMs;
+        bool drawn = true;
+        for (int run = 0; run < runs; ++run) {
+            openMs.push_back(Milliseconds([&] {
+                drawn = form.LoadFile(path, {0, 0, 0, 0}) && drawn;
+                form.grab();
+            }));
+            drawn = drawn && !form.Data().Curves.empty();
+        }
+        std::printf("%s: open+paint %.1f ms (median of %d); %s\n", argv[3], Median(openMs), runs, qPrintable(form.StatusText()));
+        std::printf("peak memory %.0f MB\n", PeakMemoryKb() / 1024.0);
+        return drawn ? 0 : 1;
+    }
 
     QTemporaryDir dir;
     bool allDrawn = true;

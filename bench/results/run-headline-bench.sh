@@ -57,7 +57,7 @@ if [ -n "${KORU_BEFORE_BIN:-}" ]; then
 fi
 rm -f "$out/shuffled.csv"
 if [ -x "$bin/bench_plot_open" ]; then
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} measure plot "$bin/bench_plot_open" "$points" 1
+  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} measure plot "$bin/bench_plot_open" "$points" 1 "$out/grid.csv"
 fi
 rm -f "$out/grid.csv"
 

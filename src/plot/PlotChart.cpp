@@ -115,7 +115,7 @@ void TPlotChartView::ResetZoom()
     chart()->zoomReset();
 }
 
-void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, const std::vector<TResultsRow>& rows,
+void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, const TRowAt& rowAt,
                               const QString& title, const TPlotUnits& units, const std::optional<TSecond>& second)
 {
     Clear(title);
@@ -144,7 +144,7 @@ void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, 
     double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
     // The first file's colours, by Y column and series value, for the second file's curves.
     std::vector<std::pair<const TPlotCurve*, QColor>> firstColours;
-    const auto addCurves = [&](const TPlotData& curves, const std::vector<TResultsRow>& rows, bool dashed,
+    const auto addCurves = [&](const TPlotData& curves, const TRowAt& rows, bool dashed,
                                const QString& suffix) {
         std::vector<std::size_t> ownPerY(yColumns.size()), ownSeen(yColumns.size());
         for (const TPlotCurve& curve : curves.Curves)
@@ -204,15 +204,18 @@ void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, 
                 else
                     FLegendEntries.push_back({series, colour});
                 first = false;
-                FSeriesRows[series] = {&rows, piece.Rows};
+                std::vector<TResultsRow>& seriesRows = FSeriesRows[series];
+                seriesRows.reserve(piece.Rows.size());
+                for (std::size_t row : piece.Rows)
+                    seriesRows.push_back(rows(row));
                 connect(series, &QXYSeries::hovered, this,
                         [this, series](const QPointF& point, bool state) { Hovered(series, point, state); });
             }
         }
     };
-    addCurves(data, rows, false, {});
+    addCurves(data, rowAt, false, {});
     if (second)
-        addCurves(*second->Data, *second->Rows, true, second->Suffix);
+        addCurves(*second->Data, second->RowAt, true, second->Suffix);
     if (minX <= maxX) {
         // A single value still needs an axis with some length.
         const auto pad = [](double& lo, double& hi) {
@@ -314,11 +317,9 @@ QString TPlotChartView::ToolTipAt(QXYSeries* series, const QPointF& value) const
             best = i;
         }
     }
-    const std::vector<std::size_t>& rowsOfSeries = found->second.Indices;
-    const std::vector<TResultsRow>& allRows = *found->second.Rows;
-    if (std::size_t(best) >= rowsOfSeries.size() || rowsOfSeries[std::size_t(best)] >= allRows.size())
+    if (std::size_t(best) >= found->second.size())
         return {};
-    const TResultsRow& row = allRows[rowsOfSeries[std::size_t(best)]];
+    const TResultsRow& row = found->second[std::size_t(best)];
     QStringList lines;
     for (int c = 0; c < ResultsColumnCount; ++c) {
         const bool chosen = c == FChoice.X || c == FChoice.Series ||

@@ -6,6 +6,7 @@
 
 #include <QChartView>
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -26,17 +27,18 @@ class TPlotChartView : public QChartView {
 public:
     explicit TPlotChartView(QWidget* parent = nullptr);
 
-    // Replaces what the chart shows. The rows stay the caller's and must outlive the chart's
-    // content: the tool tips read them.
+    // A row of the file by its index, as the curves' points name them.
+    using TRowAt = std::function<TResultsRow(std::size_t)>;
+    // Replaces what the chart shows. The rows of the points drawn are copied for the tool tips.
     // `second`, when given, is a second file's curves under the same choice: drawn dashed (its
     // points hollow), each in the colour of the first file's curve of the same Y and series value.
     // The curves' points are in `units.Shown`, the rows and the series values in `units.File`.
     struct TSecond {
         const TPlotData* Data;
-        const std::vector<TResultsRow>* Rows;
+        TRowAt RowAt;
         QString Suffix; // added to its legend names
     };
-    void ShowData(const TPlotData& data, const TPlotChoice& choice, const std::vector<TResultsRow>& rows,
+    void ShowData(const TPlotData& data, const TPlotChoice& choice, const TRowAt& rowAt,
                   const QString& title, const TPlotUnits& units, const std::optional<TSecond>& second = std::nullopt);
     void Clear(const QString& title);
     void ResetZoom();
@@ -64,11 +66,8 @@ private:
     QLineSeries* FMore = nullptr;
     bool FFitPending = false;
 
-    struct TSeriesRows {
-        const std::vector<TResultsRow>* Rows;
-        std::vector<std::size_t> Indices;
-    };
-    std::unordered_map<const QXYSeries*, TSeriesRows> FSeriesRows;
+    // The rows of each series' points.
+    std::unordered_map<const QXYSeries*, std::vector<TResultsRow>> FSeriesRows;
     TPlotChoice FChoice;
     TPlotUnits FUnits;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // What the chart draws, worked out from the results rows without Qt: the columns on the axes,
 // the curves of the family, and few enough points that a million-line file still opens fast.
-#include "results/ResultsReader.h"
+#include "plot/PlotTable.h"
 #include "results/ResultsCompare.h"
 
 #include <optional>
@@ -37,6 +37,7 @@ struct TResultsInputs {
 };
 
 TResultsInputs SummarizeInputs(const std::vector<TResultsRow>& rows, bool differences = false);
+TResultsInputs SummarizeInputs(const TPlotTable& table, bool differences = false);
 
 // Files A and B, each in its own units, paired by their inputs and compared in A's units, as
 // koru-sweep --compare pairs them.
@@ -102,11 +103,19 @@ struct TPlotData {
 struct TPlotBudget {
     std::size_t MaxSeries = 50;
     std::size_t MaxPieces = 200;
-    std::size_t LinePoints = 100000;
+    // The pixel columns across the X axis, spread evenly from the least to the greatest X drawn
+    // (the column of x is floor((x - least) / (greatest - least) * Columns), the greatest in the
+    // last). A line with more points than that keeps, of each run of its points in one column,
+    // the first, the last, the lowest and the highest: the line drawn passes through every
+    // point's pixel, and keeps its peaks.
+    std::size_t Columns = 4096;
     std::size_t ScatterPoints = 10000;
 };
 
+// Every row is read, for the counts; only what can be told apart on screen is kept.
 TPlotData BuildPlotData(const std::vector<TResultsRow>& rows, const TResultsInputs& inputs, const TPlotChoice& choice,
+                        const TPlotBudget& budget = {});
+TPlotData BuildPlotData(const TPlotTable& table, const TResultsInputs& inputs, const TPlotChoice& choice,
                         const TPlotBudget& budget = {});
 
 // The units of a chart: those the rows hold and those the axes show.

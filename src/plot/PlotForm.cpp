@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -278,7 +279,7 @@ void TPlotForm::RestoreDefaults()
 
 QString TPlotForm::ChartTitle() const
 {
-    if (FRows.empty())
+    if (FTable.Empty())
         return QFileInfo(FFileName).fileName();
     QStringList ys;
     for (int y : FChoice.Y)
@@ -312,30 +313,40 @@ QString TPlotForm::ConstantsText() const
 void TPlotForm::Redraw()
 {
     FSecondData = {};
-    if (FRows.empty() || FChoice.Y.empty()) {
+    const auto rowsOf = [](const std::vector<TResultsRow>& rows) { return [&rows](std::size_t r) { return rows[r]; }; };
+    if (FTable.Empty() || FChoice.Y.empty()) {
         FData = {};
         FChartView->Clear(ChartTitle());
     } else if (ShowsDifference()) {
         const TPlotUnits units = PlotUnits(FChoice, FStats.Units, true);
-        FData = BuildPlotData(FDifferenceRows, FDifferenceInputs, FChoice);
+        FData = BuildPlotData(FDifferenceRows, FDifferenceInputs, FChoice, Budget());
         ShowInUnits(FData, FChoice.X, units);
-        FChartView->ShowData(FData, FChoice, FDifferenceRows, ChartTitle(), units);
+        FChartView->ShowData(FData, FChoice, rowsOf(FDifferenceRows), ChartTitle(), units);
     } else {
         const TPlotUnits units = PlotUnits(FChoice, FStats.Units, false);
-        FData = BuildPlotData(FRows, FInputs, FChoice);
+        FData = BuildPlotData(FTable, FInputs, FChoice, Budget());
         ShowInUnits(FData, FChoice.X, units);
         std::optional<TPlotChartView::TSecond> second;
         if (!FSecondFileName.isEmpty()) {
-            FSecondData = BuildPlotData(SecondRows(), FSecondInputs, FChoice);
+            FSecondData = BuildPlotData(SecondRows(), FSecondInputs, FChoice, Budget());
             ShowInUnits(FSecondData, FChoice.X, units);
-            second = TPlotChartView::TSecond{&FSecondData, &SecondRows(), tr(" (B)")};
+            second = TPlotChartView::TSecond{&FSecondData, rowsOf(SecondRows()), tr(" (B)")};
         }
-        FChartView->ShowData(FData, FChoice, FRows, ChartTitle(), units, second);
+        FChartView->ShowData(FData, FChoice, [this](std::size_t r) { return FTable.Row(r); }, ChartTitle(), units, second);
     }
     FPsychroStale = true;
     RedrawPsychro();
     FStatusText->setText(StatusText());
     EnableExports();
+}
+
+TPlotBudget TPlotForm::Budget() const
+{
+    TPlotBudget budget;
+    if (const QScreen* shown = screen())
+        budget.Columns = std::max<std::size_t>(
+            640, static_cast<std::size_t>(std::ceil(shown->geometry().width() * shown->devicePixelRatio())));
+    return budget;
 }
 
 QString TPlotForm::StatusText() const
@@ -377,7 +388,7 @@ QString TPlotForm::StatusText() const
     if (ViewTabs->currentWidget() == FPsychroView && !FPsychroView->Note().isEmpty())
         parts << FPsychroView->Note();
     if (!FSecondFileName.isEmpty()) {
-        const std::int64_t onlyA = std::int64_t(FRows.size()) - FSharedPoints;
+        const std::int64_t onlyA = std::int64_t(FTable.Size()) - FSharedPoints;
         const std::int64_t onlyB = std::int64_t(FSecondRows.size()) - FSharedPoints;
         QString second = tr("B %1: %2, %3 shared with A")
                              .arg(QFileInfo(FSecondFileName).fileName(), Count(std::int64_t(FSecondRows.size()), tr("point"), tr("points")))

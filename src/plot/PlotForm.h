@@ -97,6 +97,8 @@ private:
     void NameColumns();
     const std::vector<TResultsRow>& SecondRows() const;
     void Redraw();
+    // What the curves are thinned to: the screen's width in pixels.
+    TPlotBudget Budget() const;
     void ExportWithDialog(const QString& filter, const QString& suffix);
     void AddSecondFileWithDialog();
     void SecondFileChanged();
@@ -107,7 +109,7 @@ private:
 
     QString FFileName;
     QString FLastError;
-    std::vector<TResultsRow> FRows;
+    TPlotTable FTable; // the first file's rows
     TResultsReadStats FStats;
     TResultsInputs FInputs;
     TPlotChoice FChoice;

@@ -32,23 +32,22 @@ bool TPlotForm::LoadFile(const QString& fileName, const std::array<int, 4>& orde
     FFileName = fileName;
     FOrders = orders;
     FLastError.clear();
-    FRows.clear();
+    FTable = TPlotTable();
     FStats = {};
     bool ok = true;
     {
         const TWaitCursor wait;
         try {
-            TResultsTable table = LoadResultsTable(QFile::encodeName(fileName).toStdString());
-            FRows = std::move(table.Rows);
-            FStats = table.Stats;
+            TPlotFile file = LoadPlotFile(QFile::encodeName(fileName).toStdString());
+            FTable = std::move(file.Table);
+            FStats = file.Stats;
         } catch (const std::exception& e) {
-            FRows.clear();
-            FRows.shrink_to_fit();
+            FTable = TPlotTable();
             FLastError = QString::fromLocal8Bit(e.what());
             ok = false;
         }
         NameColumns();
-        FInputs = SummarizeInputs(FRows);
+        FInputs = SummarizeInputs(FTable);
         if (FUserChose)
             FitPlotChoice(FChoice, FInputs);
         else
@@ -106,7 +105,7 @@ void TPlotForm::SecondFileChanged()
     }
     FSecondInputs = SummarizeInputs(SecondRows());
     const TResultsComparison comparison =
-        second ? ComparePlotted(FRows, FStats.Units, FSecondRows, FSecondUnits) : TResultsComparison{};
+        second ? ComparePlotted(FTable.Rows(), FStats.Units, FSecondRows, FSecondUnits) : TResultsComparison{};
     FDifferenceRows = DifferenceRows(comparison);
     FDifferenceInputs = SummarizeInputs(FDifferenceRows, true);
     FSharedPoints = comparison.Shared;

@@ -31,7 +31,7 @@ void TPlotForm::RedrawPsychro()
         QString title = QFileInfo(FFileName).fileName();
         if (const QString constants = ConstantsText(); !constants.isEmpty())
             title += QLatin1Char('\n') + constants;
-        if (FRows.empty()) {
+        if (FTable.Empty()) {
             FPsychroView->Clear(title);
         } else {
             // The points of the x–y chart's curves: the held values and the series chosen there.
@@ -43,7 +43,23 @@ void TPlotForm::RedrawPsychro()
                         shown.insert(shown.end(), piece.Rows.begin(), piece.Rows.end());
             std::sort(shown.begin(), shown.end());
             shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
-            FPsychroView->ShowData(FRows, shown, FStats.Units, title);
+            // A file of millions of lines gives the chart only the rows it may pick: those of
+            // the x-y chart, or an even spread of the file.
+            constexpr std::size_t WholeFile = 200000;
+            std::vector<TResultsRow> rows;
+            if (FTable.Size() <= WholeFile) {
+                rows = FTable.Rows();
+            } else if (!shown.empty()) {
+                for (std::size_t& r : shown) {
+                    rows.push_back(FTable.Row(r));
+                    r = rows.size() - 1;
+                }
+            } else {
+                const std::size_t step = (FTable.Size() + WholeFile - 1) / WholeFile;
+                for (std::size_t r = 0; r < FTable.Size(); r += step)
+                    rows.push_back(FTable.Row(r));
+            }
+            FPsychroView->ShowData(rows, shown, FStats.Units, title);
         }
     }
     FStatusText->setText(StatusText());

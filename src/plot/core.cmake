@@ -1,3 +1,5 @@
 list(APPEND KORU_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlotData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlotCurves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlotTable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PsychroChartData.cpp)

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdint>
 
 namespace {
 
@@ -184,27 +187,129 @@ TEST(PlotData, ManySeriesValuesGiveAnEvenSelectionOfCurves)
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
 }
 
-// A long curve keeps its ends and its highest and lowest points after thinning.
-TEST(PlotData, LongCurvesAreThinnedKeepingTheirEnvelope)
+// A long line is thinned to the pixel columns across X: every point's pixel stays on the line
+// drawn, a lone peak among thousands of points in its column is kept, and so are the ends. The
+// pixel of each point is worked out here from the documented mapping, point by point.
+TEST(PlotData, LongCurvesAreThinnedToThePixelThroughEveryPoint)
 {
     std::vector<double> temps;
     for (int i = 0; i < 50000; ++i)
         temps.push_back(i * 0.001);
     std::vector<TResultsRow> rows = FixtureRows({{rcTe, temps}});
-    rows[31234][rcQt] = 500;
-    rows[777][rcQt] = -500;
+    // Noise on Qt, and on Qs a back-and-forth X for the second case.
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        state = state * 1664525u + 1013904223u;
+        rows[i][rcQt] = (state >> 8) % 10000 / 100.0;
+        rows[i][rcQs] = std::round(1000 * std::sin(i * 0.0021)) / 100.0;
+    }
+    constexpr std::size_t peak = 31234, dip = 777;
+    rows[peak][rcQt] = 500;
+    rows[dip][rcQt] = -500;
+
+    struct TCase {
+        const char* Name;
+        int X;
+    } const cases[] = {{"X along the curve", rcTe}, {"X back and forth", rcQs}};
+    for (const TCase& c : cases) {
+        const TResultsInputs inputs = SummarizeInputs(rows);
+        TPlotChoice choice = DefaultPlotChoice({0, 0, 0, 1}, inputs);
+        choice.X = c.X;
+        constexpr std::size_t columns = 100;
+        const TPlotData data = BuildPlotData(rows, inputs, choice, {.Columns = columns});
+        ASSERT_EQ(data.Curves.size(), 1u) << c.Name;
+        ASSERT_EQ(data.Curves[0].Pieces.size(), 1u) << c.Name;
+        const TPlotPiece& piece = data.Curves[0].Pieces[0];
+        EXPECT_TRUE(data.Decimated) << c.Name;
+        EXPECT_EQ(data.Curves[0].Points, rows.size()) << c.Name;
+        EXPECT_LT(piece.X.size(), rows.size() / 4) << c.Name;
+        EXPECT_TRUE(std::is_sorted(piece.Rows.begin(), piece.Rows.end())) << c.Name;
+        EXPECT_EQ(piece.Rows.front(), 0u) << c.Name;
+        EXPECT_EQ(piece.Rows.back(), rows.size() - 1) << c.Name;
+        for (std::size_t kept = 0; kept < piece.Rows.size(); ++kept) {
+            EXPECT_EQ(piece.X[kept], rows[piece.Rows[kept]][c.X]) << c.Name;
+            EXPECT_EQ(piece.Y[kept], rows[piece.Rows[kept]][rcQt]) << c.Name;
+        }
+        for (std::size_t r : {peak, dip})
+            EXPECT_NE(std::find(piece.Rows.begin(), piece.Rows.end(), r), piece.Rows.end()) << c.Name << ": row " << r;
+
+        double lo = INFINITY, hi = -INFINITY;
+        for (const TResultsRow& row : rows) {
+            lo = std::min(lo, row[c.X]);
+            hi = std::max(hi, row[c.X]);
+        }
+        const auto column = [&](double x) {
+            const auto at = static_cast<std::size_t>(std::floor((x - lo) / (hi - lo) * columns));
+            return std::min(at, columns - 1);
+        };
+        // A point's pixel is on the line when a kept point is at it, or a segment between two
+        // kept points in its column spans its Y.
+        std::size_t missed = 0;
+        for (const TResultsRow& row : rows) {
+            const std::size_t at = column(row[c.X]);
+            bool on = false;
+            for (std::size_t k = 0; k < piece.X.size() && !on; ++k) {
+                on = column(piece.X[k]) == at && piece.Y[k] == row[rcQt];
+                if (!on && k + 1 < piece.X.size() && column(piece.X[k]) == at && column(piece.X[k + 1]) == at)
+                    on = std::min(piece.Y[k], piece.Y[k + 1]) <= row[rcQt] && row[rcQt] <= std::max(piece.Y[k], piece.Y[k + 1]);
+            }
+            missed += !on;
+        }
+        EXPECT_EQ(missed, 0u) << c.Name;
+    }
+}
+
+// Lines no longer than the pixel columns are drawn point for point.
+TEST(PlotData, ShortCurvesKeepEveryPoint)
+{
+    const auto rows = FixtureRows({{rcDBi, {25, 30}}, {rcTe, {2, 2.001, 2.002, 2.003, 2.004, 2.005, 9}}});
     const TResultsInputs inputs = SummarizeInputs(rows);
-    const TPlotData data = BuildPlotData(rows, inputs, DefaultPlotChoice({0, 0, 0, 1}, inputs), {.LinePoints = 1000});
-    ASSERT_EQ(data.Curves.size(), 1u);
-    const TPlotPiece& piece = data.Curves[0].Pieces.at(0);
-    EXPECT_TRUE(data.Decimated);
-    EXPECT_EQ(data.Curves[0].Points, 50000u);
-    EXPECT_LE(piece.X.size(), 1002u);
-    EXPECT_EQ(piece.Rows.front(), 0u);
-    EXPECT_EQ(piece.Rows.back(), 49999u);
-    EXPECT_EQ(*std::max_element(piece.Y.begin(), piece.Y.end()), 500);
-    EXPECT_EQ(*std::min_element(piece.Y.begin(), piece.Y.end()), -500);
-    EXPECT_TRUE(std::is_sorted(piece.Rows.begin(), piece.Rows.end()));
+    const TPlotData data = BuildPlotData(rows, inputs, DefaultPlotChoice({0, 1, 0, 2}, inputs), {.Columns = 7});
+    ASSERT_EQ(data.Curves.size(), 2u);
+    EXPECT_EQ(data.Curves[0].Pieces.at(0).X.size(), 7u);
+    EXPECT_FALSE(data.Decimated);
+}
+
+// The table the window keeps gives back each row exactly as read: scaled whole numbers where
+// they give the value back, doubles in a column where they do not; and a file read in many
+// small blocks by several workers gives the rows the plain reader gives.
+TEST(PlotTable, HoldsTheRowsExactly)
+{
+    std::vector<TResultsRow> rows = FixtureRows(TwoVariables);
+    rows[3][rcQt] = 12.3456789;   // more decimals than the column's
+    rows[5][rcQs] = 3.0e12;       // past the scaled numbers' range
+    rows[7][rcDBo] = -0.0;        // the sign of a zero is kept
+    const TPlotTable mixed(rows);
+    ASSERT_EQ(mixed.Size(), rows.size());
+    for (int c : {rcQt, rcQs, rcDBo})
+        EXPECT_FALSE(mixed.IsExact(c)) << c;
+    EXPECT_TRUE(mixed.IsExact(rcVfi));
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < ResultsColumnCount; ++c)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(mixed.At(r, c)), std::bit_cast<std::uint64_t>(rows[r][c])) << r << ", " << c;
+    EXPECT_TRUE(std::signbit(mixed.At(7, rcDBo)));
+
+    std::vector<double> temps;
+    for (int i = 0; i < 700; ++i)
+        temps.push_back(2 + i * 0.01);
+    std::vector<TResultsRow> many = FixtureRows({{rcDBi, {25, 30, 35}}, {rcTe, temps}});
+    std::string text = FixtureText(many);
+    // Past the scaled numbers in Qai, more decimals than written in Qt, both in the last block.
+    text += "not a results line\n1.5, 2e13, 3, 25, 19, 6, 12.345678, 8, 15, 14\n";
+    const std::string path = ::testing::TempDir() + "plot-table.csv";
+    WriteText(path, text);
+    const TResultsTable expected = LoadResultsTable(path);
+    for (unsigned workers : {1u, 3u}) {
+        const TPlotFile file = LoadPlotFile(path, workers, 4096);
+        EXPECT_EQ(file.Stats.Rows, expected.Stats.Rows) << workers;
+        EXPECT_EQ(file.Stats.Skipped, 1) << workers;
+        for (int c = 0; c < ResultsColumnCount; ++c)
+            EXPECT_EQ(file.Table.IsExact(c), c != rcQai && c != rcQt) << workers << ", " << c;
+        ASSERT_EQ(file.Table.Size(), expected.Rows.size()) << workers;
+        EXPECT_TRUE(file.Table.Rows() == expected.Rows) << workers;
+        EXPECT_EQ(SummarizeInputs(file.Table).Values[rcTe], SummarizeInputs(expected.Rows).Values[rcTe]) << workers;
+    }
+    std::remove(path.c_str());
 }
 
 TEST(PlotData, TooManySeparateLinesBecomePoints)
@@ -335,10 +440,10 @@ TEST(PlotData, PointsThatFormNoGridAreDrawnAsPointsWithTheSameChoiceOfAxes)
 
 TEST(PlotData, NoRowsNoCurves)
 {
-    const TResultsInputs inputs = SummarizeInputs({});
+    const TResultsInputs inputs = SummarizeInputs(TPlotTable());
     const TPlotChoice choice = DefaultPlotChoice({1, 2, 0, 0}, inputs);
     EXPECT_EQ(choice.Series, -1);
-    const TPlotData data = BuildPlotData({}, inputs, choice);
+    const TPlotData data = BuildPlotData(std::vector<TResultsRow>{}, inputs, choice);
     EXPECT_EQ(data.Rows, 0u);
     EXPECT_TRUE(data.Curves.empty());
 }
