@@ -197,6 +197,14 @@ TEST_F(CoilSelectDialogIpTest, InInchPoundTheTableAndCsvAreKoruSweepsWithUnitsIp
         TypeInto(Dialog.QtEd, "150");
         QTest::keyClick(Dialog.QtEd, Qt::Key_Return);
         ExpectKoruSweepsSelection("--need Qt=150", answer);
+        // Left as they are, the rounded °F and fpm on display stand for the rating point itself:
+        // 27 °C, 19 °C, 5 °C and 2.5 m/s, to the last bit.
+        ASSERT_TRUE(Dialog.Selection());
+        const TCoilSelectionRequest& request = Dialog.Selection()->Request;
+        EXPECT_EQ(request.DBi, 27.0);
+        EXPECT_EQ(request.WBi, 19.0);
+        EXPECT_EQ(request.te, 5.0);
+        EXPECT_EQ(request.MaxVf, 2.5);
     }
     struct TCase {
         const char *qt, *qs, *dbi, *wbi, *te, *maxVf;
@@ -215,7 +223,7 @@ TEST_F(CoilSelectDialogIpTest, InInchPoundTheTableAndCsvAreKoruSweepsWithUnitsIp
     // The screenshot in the docs, when asked for: a ranked table in inch-pound.
     if (const char* shots = std::getenv("KORU_DOCS_SHOTS")) {
         ChooseWith("150", "100", "80.6", "66.2", "41", "500");
-        Dialog.resize(1000, 460);
+        Dialog.resize(1080, 440);
         QCoreApplication::processEvents();
         ASSERT_TRUE(Dialog.grab().save(QString::fromLocal8Bit(shots) + "/coil-dialog.png"));
     }
