@@ -29,7 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -136,7 +135,8 @@ void TControlForm::CreateControls()
     chooseCoil->setFocusPolicy(Qt::NoFocus); // out of the Enter and arrow chain, as the other tool buttons
     chooseCoil->setText(QStringLiteral("\u2026"));
     chooseCoil->setToolTip(tr("Choose a coil from the catalogue"));
-    connect(chooseCoil, &QToolButton::clicked, this, [this] { Guarded(this, [this] { TCoilSelectDialog(this, CurrentPanel->Units()).exec(); }); });
+    connect(chooseCoil, &QToolButton::clicked, this,
+            [this] { Guarded(this, [this] { TCoilSelectDialog(this, CurrentPanel->Units()).exec(); }); });
 
     LoopBtn = Named(new QPushButton(tr("Loop"), Panel1), "LoopBtn");
     LoopBtn->setGeometry(16, 117, 65, 25);
