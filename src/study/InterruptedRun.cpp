@@ -14,7 +14,9 @@ TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid,
     const double vfi = coil.Get_Vfi(), dbi = coil.Get_DBi(), wbi = coil.Get_WBi(), te = coil.Get_te();
     TResumeState state;
     try {
-        state = ExamineResultsFile(path, true, points, [&](std::int64_t i) { return LineAtPoint(grid, coil, i); });
+        // A file in other units than the grid's is another sweep's, as koru-sweep --resume takes it.
+        const std::string header = grid.Units() ? grid.Units()->Header() : std::string(ResultsHeader);
+        state = ExamineResultsFile(path, true, points, [&](std::int64_t i) { return LineAtPoint(grid, coil, i); }, header);
     } catch (const EResumeRefused&) {
         state = {};
     }

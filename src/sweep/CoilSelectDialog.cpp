@@ -33,7 +33,7 @@ QLineEdit* ValueEdit(QWidget* parent, const char* name, const QString& text)
 
 // Read as koru-sweep reads a value on its command line (std::from_chars, a leading '+' allowed), so
 // that the same text ranks the same: a locale's grouping or decimal comma would give another number.
-std::optional<double> ReadValue(const QLineEdit* edit, const QString& field)
+std::optional<double> ReadNumber(const QLineEdit* edit, const QString& field)
 {
     const std::string text = edit->text().trimmed().toStdString();
     if (text.empty())
@@ -48,37 +48,58 @@ std::optional<double> ReadValue(const QLineEdit* edit, const QString& field)
     return value;
 }
 
-double ReadRequired(const QLineEdit* edit, const QString& field)
+} // namespace
+
+QLineEdit* TCoilSelectDialog::StartEdit(const char* name, int column, double value)
 {
-    const std::optional<double> value = ReadValue(edit, field);
+    // Six significant digits: the engine's round values in SI as they always were ("27", "2.5").
+    const QString text = QString::number(ShownValue(FUnits, column, value), 'g', 6);
+    QLineEdit* edit = ValueEdit(this, name, text);
+    FStartValues.push_back({edit, text, value});
+    return edit;
+}
+
+std::optional<double> TCoilSelectDialog::ReadValue(const QLineEdit* edit, const QString& field, int column) const
+{
+    for (const TStartValue& start : FStartValues)
+        if (start.Edit == edit && edit->text().trimmed() == start.Text)
+            return start.Value;
+    const std::optional<double> value = ReadNumber(edit, field);
+    if (!value)
+        return std::nullopt;
+    return EngineValueOf(FUnits, column, *value);
+}
+
+double TCoilSelectDialog::ReadRequired(const QLineEdit* edit, const QString& field, int column) const
+{
+    const std::optional<double> value = ReadValue(edit, field, column);
     if (!value)
         throw std::invalid_argument(field.toStdString() + ": a value is needed");
     return *value;
 }
 
-} // namespace
-
-TCoilSelectDialog::TCoilSelectDialog(QWidget* parent) : QDialog(parent)
+TCoilSelectDialog::TCoilSelectDialog(QWidget* parent, TUnitSystem units) : QDialog(parent), FUnits(units)
 {
     setObjectName(QStringLiteral("CoilSelectDialog"));
     setWindowTitle(tr("Choose a coil"));
 
-    // The window speaks SI; the edits take kW, °C and m/s, the engine's units.
+    // In the window's units: kW, °C and m/s, the engine's own, or MBh, °F and fpm.
     QtEd = ValueEdit(this, "QtEd", {});
     QsEd = ValueEdit(this, "QsEd", {});
-    DBiEd = ValueEdit(this, "DBiEd", QString::number(CoilRatingDBi));
-    WBiEd = ValueEdit(this, "WBiEd", QString::number(CoilRatingWBi));
-    TeEd = ValueEdit(this, "TeEd", QString::number(CoilRatingTe));
-    MaxVfEd = ValueEdit(this, "MaxVfEd", QString::number(DefaultMaxFaceVelocity));
+    DBiEd = StartEdit("DBiEd", rcDBi, CoilRatingDBi);
+    WBiEd = StartEdit("WBiEd", rcWBi, CoilRatingWBi);
+    TeEd = StartEdit("TeEd", rcTe, CoilRatingTe);
+    MaxVfEd = StartEdit("MaxVfEd", rcVfi, DefaultMaxFaceVelocity);
 
+    const auto unit = [units](int column) { return UnitLabel(units, column); };
     auto* needs = new QFormLayout;
-    needs->addRow(tr("Total capacity Qt at least (kW), or empty"), QtEd);
-    needs->addRow(tr("Sensible capacity Qs at least (kW), or empty"), QsEd);
+    needs->addRow(tr("Total capacity Qt at least (%1), or empty").arg(unit(rcQt)), QtEd);
+    needs->addRow(tr("Sensible capacity Qs at least (%1), or empty").arg(unit(rcQs)), QsEd);
     auto* conditions = new QFormLayout;
-    conditions->addRow(tr("Entering dry bulb DBi (\u00B0C)"), DBiEd);
-    conditions->addRow(tr("Entering wet bulb WBi (\u00B0C)"), WBiEd);
-    conditions->addRow(tr("Suction temperature te (\u00B0C)"), TeEd);
-    conditions->addRow(tr("Highest face velocity (m/s)"), MaxVfEd);
+    conditions->addRow(tr("Entering dry bulb DBi (%1)").arg(unit(rcDBi)), DBiEd);
+    conditions->addRow(tr("Entering wet bulb WBi (%1)").arg(unit(rcWBi)), WBiEd);
+    conditions->addRow(tr("Suction temperature te (%1)").arg(unit(rcTe)), TeEd);
+    conditions->addRow(tr("Highest face velocity (%1)").arg(unit(rcVfi)), MaxVfEd);
     auto* inputs = new QHBoxLayout;
     inputs->addLayout(needs);
     inputs->addSpacing(16);
@@ -128,14 +149,15 @@ TCoilSelectDialog::TCoilSelectDialog(QWidget* parent) : QDialog(parent)
 TCoilSelectionRequest TCoilSelectDialog::ReadRequest() const
 {
     TCoilSelectionRequest request;
-    if (const auto qt = ReadValue(QtEd, tr("Qt")))
+    if (const auto qt = ReadValue(QtEd, tr("Qt"), rcQt))
         request.Needs.push_back({rcQt, *qt});
-    if (const auto qs = ReadValue(QsEd, tr("Qs")))
+    if (const auto qs = ReadValue(QsEd, tr("Qs"), rcQs))
         request.Needs.push_back({rcQs, *qs});
-    request.DBi = ReadRequired(DBiEd, tr("DBi"));
-    request.WBi = ReadRequired(WBiEd, tr("WBi"));
-    request.te = ReadRequired(TeEd, tr("te"));
-    request.MaxVf = ReadRequired(MaxVfEd, tr("Highest face velocity"));
+    request.DBi = ReadRequired(DBiEd, tr("DBi"), rcDBi);
+    request.WBi = ReadRequired(WBiEd, tr("WBi"), rcWBi);
+    request.te = ReadRequired(TeEd, tr("te"), rcTe);
+    request.MaxVf = ReadRequired(MaxVfEd, tr("Highest face velocity"), rcVfi);
+    request.Units = SelectionUnitsFor(FUnits);
     return request;
 }
 

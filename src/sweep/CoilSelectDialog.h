@@ -3,7 +3,9 @@
 // highest face velocity go in; the catalogue comes out ranked, smallest coil first, with the
 // reason each coil that does not meet the need fails; the table can be copied or saved as CSV.
 // The numbers and the CSV are koru-sweep's: both rank through the study core (CoilSelection).
+// In inch-pound the edits take MBh, °F and fpm and the table is --select --units ip's.
 #include "study/CoilSelection.h"
+#include "sweep/WindowUnits.h"
 
 #include <QDialog>
 
@@ -17,7 +19,7 @@ class QTableWidget;
 class TCoilSelectDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TCoilSelectDialog(QWidget* parent = nullptr);
+    explicit TCoilSelectDialog(QWidget* parent = nullptr, TUnitSystem units = usSI);
 
     QLineEdit* QtEd;
     QLineEdit* QsEd;
@@ -47,7 +49,22 @@ public:
 private:
     // The request the edits hold; throws std::invalid_argument naming the field.
     TCoilSelectionRequest ReadRequest() const;
+    // The edit's value in the engine's unit; nullopt when it is empty.
+    std::optional<double> ReadValue(const QLineEdit* edit, const QString& field, int column) const;
+    double ReadRequired(const QLineEdit* edit, const QString& field, int column) const;
     void ShowSelection();
 
+    // A starting value as shown, and the engine value behind it: left as it is, the text means
+    // that value exactly, as koru-sweep's default does, not the digits on display (2.5 m/s is
+    // 492.126 fpm).
+    struct TStartValue {
+        const QLineEdit* Edit;
+        QString Text;
+        double Value;
+    };
+    QLineEdit* StartEdit(const char* name, int column, double value);
+
+    TUnitSystem FUnits;
+    std::vector<TStartValue> FStartValues;
     std::optional<TCoilSelection> FSelection;
 };

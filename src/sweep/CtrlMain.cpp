@@ -18,6 +18,7 @@
 #include "sweep/SweepProgress.h"
 #include "sweep/SweepSetup.h"
 #include "sweep/ViewIcon.h"
+#include "sweep/WindowUnits.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -135,7 +135,8 @@ void TControlForm::CreateControls()
     chooseCoil->setFocusPolicy(Qt::NoFocus); // out of the Enter and arrow chain, as the other tool buttons
     chooseCoil->setText(QStringLiteral("\u2026"));
     chooseCoil->setToolTip(tr("Choose a coil from the catalogue"));
-    connect(chooseCoil, &QToolButton::clicked, this, [this] { Guarded(this, [this] { TCoilSelectDialog(this).exec(); }); });
+    connect(chooseCoil, &QToolButton::clicked, this,
+            [this] { Guarded(this, [this] { TCoilSelectDialog(this, CurrentPanel->Units()).exec(); }); });
 
     LoopBtn = Named(new QPushButton(tr("Loop"), Panel1), "LoopBtn");
     LoopBtn->setGeometry(16, 117, 65, 25);
@@ -178,6 +179,7 @@ void TControlForm::CreateControls()
     connect(CurrentPanel, &TCurrentPanel::StartEdited, this, [this](double v) { StoreEdited(&TLoopVariable::Start, v); });
     connect(CurrentPanel, &TCurrentPanel::EndEdited, this, [this](double v) { StoreEdited(&TLoopVariable::End, v); });
     connect(CurrentPanel, &TCurrentPanel::CountEdited, this, [this](std::int32_t v) { StoreEdited(&TLoopVariable::Count, v); });
+    connect(CurrentPanel, &TCurrentPanel::UnitsChanged, this, [this] { ShowCurrent(); ShowFixedValueTips(); });
     qApp->installEventFilter(this);
 }
 
@@ -199,6 +201,7 @@ void TControlForm::FormCreate()
     RestoreSweepSetup(objectName(), LoopVariables, dataFileName,
                       {accepts(CurrentPanel->StartEd), accepts(CurrentPanel->EndEd), accepts(CurrentPanel->CountEd)});
     DataFileNameEd->setText(dataFileName);
+    CurrentPanel->SetUnits(ReadWindowUnits(objectName())); // after the set-up, whose ranges are SI
     ProgramFolder = QApplication::applicationDirPath() + QLatin1Char('/');
     setWindowTitle(QString::fromStdString(VersionCaption(QApplication::applicationFilePath().toStdString())));
     FillLoopList();
@@ -324,19 +327,14 @@ void TControlForm::ReadFixedValues()
 
 void TControlForm::ShowFixedValueTips()
 {
-    QLocale locale; // the user's decimal separator, as every number the program shows
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     // A new tooltip is an item change too, and the list's handler takes changes for check marks.
     const QSignalBlocker block(LoopList);
     for (int k = 0; k < LoopVariableCount && k < LoopList->count(); ++k) {
         QListWidgetItem* item = LoopList->item(k);
         QString tip;
-        if (item->checkState() != Qt::Checked && FFixedValues[k]) {
-            const TResultsColumnInfo& column = ResultsColumns[InputColumn(SweepVariableInfo[k].Input)];
-            tip = tr("Not swept: the engine uses %1 %2")
-                      .arg(locale.toString(*FFixedValues[k], 'f', column.Decimals),
-                           QString::fromUtf8(column.Unit.data(), static_cast<qsizetype>(column.Unit.size())));
-        }
+        if (item->checkState() != Qt::Checked && FFixedValues[k])
+            tip = tr("Not swept: the engine uses %1")
+                      .arg(ValueWithUnit(CurrentPanel->Units(), InputColumn(SweepVariableInfo[k].Input), *FFixedValues[k]));
         item->setToolTip(tip);
     }
 }
@@ -383,6 +381,7 @@ void TControlForm::LoopBtnClick()
     // RunStarted), so that a refused Loop leaves it as it was.
     TResultsFile file(DataFileName().toStdString());
     TSweepPlan plan;
+    plan.Units = FileUnitsFor(CurrentPanel->Units());
     if (FCoil) {
         QDir().mkpath(ResultsFolder()); // a failure shows when the file cannot be created
         if (!AskToContinue(file, plan))
@@ -406,7 +405,8 @@ bool TControlForm::AskToContinue(TResultsFile& file, TSweepPlan& plan)
     std::array<double, LoopVariableCount> steps{};
     for (int k = 0; k < LoopVariableCount; ++k)
         steps[k] = LoopStep(LoopVariables[k]);
-    const TSweepGrid grid = TSweepGrid::FromTable(LoopVariables, steps);
+    TSweepGrid grid = TSweepGrid::FromTable(LoopVariables, steps);
+    grid.SetUnits(plan.Units);
     TResumeState state;
     try {
         state = FindInterruptedRun(file.Path(), grid, FCoil);
@@ -536,6 +536,7 @@ void TControlForm::closeEvent(QCloseEvent* event)
     // FormClose: the placement and the sweep set-up are kept for the next start, in one save.
     SaveFormPlacement(this, [this](TRegistryIniFile& store) {
         WriteSweepSetup(store, objectName(), LoopVariables, DataFileNameEd->text());
+        WriteWindowUnits(store, objectName(), CurrentPanel->Units());
     });
     event->accept();
 }

@@ -2,8 +2,10 @@
 
 #include "numedit/NumText.h"
 #include "numedit/TxFmtEdit.h"
+#include "study/SweepGrid.h"
 #include "sweep/ExceptionReport.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 
@@ -45,6 +47,17 @@ double ReadDouble(const TFmtEdit* edit)
     throw EConvertError("'" + value.toString().toStdString() + "' is not a valid floating point value");
 }
 
+QLabel* UnitCaption(QGroupBox* box, const char* name, QRect place)
+{
+    auto* label = new QLabel(box);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    return label;
+}
+
+// Start's and End's range in the engine's unit; shown in the chosen unit.
+constexpr double ValueLo = -100, ValueHi = 100;
+
 } // namespace
 
 TCurrentPanel::TCurrentPanel(QGroupBox* box) : QObject(box), FBox(box)
@@ -61,6 +74,27 @@ TCurrentPanel::TCurrentPanel(QGroupBox* box) : QObject(box), FBox(box)
     QPalette p = OrderEd->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Button));
     OrderEd->setPalette(p);
+    StartUnit = UnitCaption(box, "StartUnit", QRect(122, 27, 32, 13));
+    EndUnit = UnitCaption(box, "EndUnit", QRect(123, 52, 32, 13));
+
+    UnitsLabel = RightLabel(box, "UnitsLabel", tr("&Units"), QRect(23, 129, 28, 13));
+    UnitsBox = new QComboBox(box);
+    UnitsBox->setObjectName(QStringLiteral("UnitsBox"));
+    UnitsBox->setGeometry(58, 125, 61, 21);
+    UnitsBox->addItem(tr("SI"), usSI);
+    UnitsBox->addItem(tr("IP"), usIP);
+    UnitsBox->setToolTip(tr("SI or inch-pound: the values shown and typed here, the data file that Loop writes "
+                            "and the coil dialog"));
+    // Reached by click or Alt+U, outside the chain that Enter and the arrows walk.
+    UnitsBox->setFocusPolicy(Qt::ClickFocus);
+    UnitsLabel->setBuddy(UnitsBox);
+    connect(UnitsBox, &QComboBox::activated, this, [this](int index) {
+        const auto units = static_cast<TUnitSystem>(UnitsBox->itemData(index).toInt());
+        if (units == FUnits)
+            return;
+        FUnits = units;
+        emit UnitsChanged(units);
+    });
 
     connect(StartEd, &TxCustomEdit::Exit, this, [this] { GuardedQueued(FBox->window(), [this] { StartEdExit(); }); });
     connect(EndEd, &TxCustomEdit::Exit, this, [this] { GuardedQueued(FBox->window(), [this] { EndEdExit(); }); });
@@ -75,22 +109,56 @@ void TCurrentPanel::SetTabOrderAfter(QWidget* previous)
     QWidget::setTabOrder(CountEd, OrderEd);
 }
 
+void TCurrentPanel::SetUnits(TUnitSystem units)
+{
+    FUnits = units;
+    UnitsBox->setCurrentIndex(UnitsBox->findData(units));
+}
+
+void TCurrentPanel::ShowInUnits(TFmtEdit* edit, QLabel* unit, TShown& shown, double value)
+{
+    if (FColumn < 0) {
+        edit->SetRangeLo(ValueLo);
+        edit->SetRangeHi(ValueHi);
+        edit->ShowValue(value);
+        unit->clear();
+    } else {
+        edit->SetRangeLo(ShownValue(FUnits, FColumn, ValueLo));
+        edit->SetRangeHi(ShownValue(FUnits, FColumn, ValueHi));
+        edit->ShowValue(ShownValue(FUnits, FColumn, value));
+        unit->setText(UnitLabel(FUnits, FColumn));
+    }
+    shown = {edit->text(), value};
+}
+
+double TCurrentPanel::EditedValue(const TFmtEdit* edit, TShown& shown)
+{
+    if (edit->text() == shown.Text)
+        return shown.Value;
+    const double typed = ReadDouble(edit);
+    const double value = FColumn < 0 ? typed : EngineValueOf(FUnits, FColumn, typed);
+    shown = {edit->text(), value};
+    return value;
+}
+
 void TCurrentPanel::ShowCurrent(const TLoopVariable& v)
 {
-    StartEd->ShowValue(v.Start);
-    EndEd->ShowValue(v.End);
+    const TEngineInput input = EngineInputOf(v.Name);
+    FColumn = input == eiNone ? -1 : InputColumn(input);
+    ShowInUnits(StartEd, StartUnit, FStart, v.Start);
+    ShowInUnits(EndEd, EndUnit, FEnd, v.End);
     CountEd->ShowValue(static_cast<int>(v.Count));
     OrderEd->ShowValue(static_cast<int>(v.Order));
 }
 
 void TCurrentPanel::StartEdExit()
 {
-    emit StartEdited(ReadDouble(StartEd));
+    emit StartEdited(EditedValue(StartEd, FStart));
 }
 
 void TCurrentPanel::EndEdExit()
 {
-    emit EndEdited(ReadDouble(EndEd));
+    emit EndEdited(EditedValue(EndEd, FEnd));
 }
 
 void TCurrentPanel::CountEdExit()

@@ -5,4 +5,5 @@ list(APPEND KORU_WIDGETS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EntryKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepProgress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepSetup.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ViewIcon.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ViewIcon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowUnits.cpp)

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,10 +58,11 @@ std::vector<std::string> CsvLines(const std::string& csv)
     return lines;
 }
 
-struct CoilSelectDialogTest : testing::Test {
+template <TUnitSystem Units>
+struct TDialogFixture : testing::Test {
     TFreshSettings Settings;
     TTempDir Dir;
-    TCoilSelectDialog Dialog;
+    TCoilSelectDialog Dialog{nullptr, Units};
 
     void SetUp() override
     {
@@ -119,32 +121,15 @@ struct CoilSelectDialogTest : testing::Test {
             cells.push_back(Dialog.Table->horizontalHeaderItem(c)->text().toStdString());
         return cells;
     }
-};
-
-TEST_F(CoilSelectDialogTest, TableCopyAndSavedCsvAreKoruSweepSelects)
-{
-    struct TCase {
-        const char *qt, *qs, *dbi, *wbi, *te, *maxVf;
-        std::string args;
-    } cases[] = {
-        // Some coils meet it, others need more velocity than allowed or fall short.
-        {"45", "30", "27", "19", "5", "2.5", "--need Qt=45 --need Qs=30 --at dbi=27,wbi=19,te=5 --max-vf 2.5"},
-        // Suction below freezing, where low velocities frost and the search starts above them.
-        {"60", "", "27", "19", "-2", "3", "--need Qt=60 --at dbi=27,wbi=19,te=-2 --max-vf 3"},
-        // A sensible need alone, hot entering air, a '+' and spaces as typed.
-        {"", " +20", "35", "24", "7", "4", "--need Qs=20 --at dbi=35,wbi=24,te=7 --max-vf 4"},
-        // Beyond every coil.
-        {"5000", "", "27", "19", "5", "2.5", "--need Qt=5000 --at dbi=27,wbi=19,te=5 --max-vf 2.5"},
-    };
-    TModalAnswer answer;
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.args);
-        const TResult cli = RunKoruSweep(Dir, "", "--select " + c.args + " -o cli.csv");
+    // After a choice: the headline, the table, the copy and the saved CSV are koru-sweep's for
+    // `args` (--select added, and --units ip in inch-pound).
+    void ExpectKoruSweepsSelection(const std::string& args, TModalAnswer& answer)
+    {
+        const TResult cli =
+            RunKoruSweep(Dir, "", std::string("--select ") + (Units == usIP ? "--units ip " : "") + args + " -o cli.csv");
         ASSERT_LE(cli.Exit, 1) << cli.Err;
         const std::string expected = Slurp(Dir / "cli.csv");
         ASSERT_FALSE(expected.empty());
-
-        ChooseWith(c.qt, c.qs, c.dbi, c.wbi, c.te, c.maxVf);
         ASSERT_TRUE(answer.Texts.isEmpty()) << answer.Texts.join("|").toStdString();
         ASSERT_TRUE(Dialog.Selection());
         // The headline is the first line koru-sweep prints.
@@ -171,6 +156,76 @@ TEST_F(CoilSelectDialogTest, TableCopyAndSavedCsvAreKoruSweepSelects)
         SaveThroughButton(QString::fromStdString(saved), answer);
         EXPECT_TRUE(answer.Texts.isEmpty()) << answer.Texts.join("|").toStdString();
         EXPECT_EQ(Slurp(saved), expected);
+    }
+};
+using CoilSelectDialogTest = TDialogFixture<usSI>;
+using CoilSelectDialogIpTest = TDialogFixture<usIP>;
+
+TEST_F(CoilSelectDialogTest, TableCopyAndSavedCsvAreKoruSweepSelects)
+{
+    struct TCase {
+        const char *qt, *qs, *dbi, *wbi, *te, *maxVf;
+        std::string args;
+    } cases[] = {
+        // Some coils meet it, others need more velocity than allowed or fall short.
+        {"45", "30", "27", "19", "5", "2.5", "--need Qt=45 --need Qs=30 --at dbi=27,wbi=19,te=5 --max-vf 2.5"},
+        // Suction below freezing, where low velocities frost and the search starts above them.
+        {"60", "", "27", "19", "-2", "3", "--need Qt=60 --at dbi=27,wbi=19,te=-2 --max-vf 3"},
+        // A sensible need alone, hot entering air, a '+' and spaces as typed.
+        {"", " +20", "35", "24", "7", "4", "--need Qs=20 --at dbi=35,wbi=24,te=7 --max-vf 4"},
+        // Beyond every coil.
+        {"5000", "", "27", "19", "5", "2.5", "--need Qt=5000 --at dbi=27,wbi=19,te=5 --max-vf 2.5"},
+    };
+    TModalAnswer answer;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.args);
+        ChooseWith(c.qt, c.qs, c.dbi, c.wbi, c.te, c.maxVf);
+        ExpectKoruSweepsSelection(c.args, answer);
+    }
+}
+
+TEST_F(CoilSelectDialogIpTest, InInchPoundTheTableAndCsvAreKoruSweepsWithUnitsIp)
+{
+    // The rating point in the edits, in the chosen units; koru-sweep's defaults are these exactly.
+    EXPECT_EQ(Dialog.DBiEd->text(), "80.6");
+    EXPECT_EQ(Dialog.WBiEd->text(), "66.2");
+    EXPECT_EQ(Dialog.TeEd->text(), "41");
+    EXPECT_EQ(Dialog.MaxVfEd->text(), "492.126");
+    TModalAnswer answer;
+    {
+        SCOPED_TRACE("the starting values left as they are");
+        TypeInto(Dialog.QtEd, "150");
+        QTest::keyClick(Dialog.QtEd, Qt::Key_Return);
+        ExpectKoruSweepsSelection("--need Qt=150", answer);
+        // Left as they are, the rounded °F and fpm on display stand for the rating point itself:
+        // 27 °C, 19 °C, 5 °C and 2.5 m/s, to the last bit.
+        ASSERT_TRUE(Dialog.Selection());
+        const TCoilSelectionRequest& request = Dialog.Selection()->Request;
+        EXPECT_EQ(request.DBi, 27.0);
+        EXPECT_EQ(request.WBi, 19.0);
+        EXPECT_EQ(request.te, 5.0);
+        EXPECT_EQ(request.MaxVf, 2.5);
+    }
+    struct TCase {
+        const char *qt, *qs, *dbi, *wbi, *te, *maxVf;
+        std::string args;
+    } cases[] = {
+        {"150", "100", "80.6", "66.2", "41", "500", "--need Qt=150 --need Qs=100 --at dbi=80.6,wbi=66.2,te=41 --max-vf 500"},
+        // Suction below freezing.
+        {"200", "", "80", "67", "28", "600", "--need Qt=200 --at dbi=80,wbi=67,te=28 --max-vf 600"},
+        {"", "70", "95", "75", "45", "800", "--need Qs=70 --at dbi=95,wbi=75,te=45 --max-vf 800"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.args);
+        ChooseWith(c.qt, c.qs, c.dbi, c.wbi, c.te, c.maxVf);
+        ExpectKoruSweepsSelection(c.args, answer);
+    }
+    // The screenshot in the docs, when asked for: a ranked table in inch-pound.
+    if (const char* shots = std::getenv("KORU_DOCS_SHOTS")) {
+        ChooseWith("150", "100", "80.6", "66.2", "41", "500");
+        Dialog.resize(1080, 440);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Dialog.grab().save(QString::fromLocal8Bit(shots) + "/coil-dialog.png"));
     }
 }
 

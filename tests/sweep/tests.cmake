@@ -24,3 +24,11 @@ if(TARGET koru_widgets)
     koru_embed_version_info(test_coil_select_dialog) # the main window reads it at start-up
   endif()
 endif()
+if(TARGET koru_widgets)
+  # The window in inch-pound is compared with the built koru-sweep --units ip.
+  koru_add_test(test_window_units QT SOURCES ${CMAKE_CURRENT_LIST_DIR}/WindowUnitsTest.cpp LIBS koru_widgets)
+  add_dependencies(test_window_units koru-sweep)
+  if(COMMAND koru_embed_version_info)
+    koru_embed_version_info(test_window_units)
+  endif()
+endif()
