@@ -6,7 +6,8 @@
 #include <fstream>
 #include <unordered_set>
 
-TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid, const TKoruCoil& coil)
+TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid, const TKoruCoil& coil,
+                                const TPointCalculation& calculation)
 {
     const std::int64_t points = grid.PointCount();
     if (points <= 0)
@@ -14,7 +15,7 @@ TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid,
     const double vfi = coil.Get_Vfi(), dbi = coil.Get_DBi(), wbi = coil.Get_WBi(), te = coil.Get_te();
     TResumeState state;
     try {
-        state = ExamineResultsFile(path, true, points, [&](std::int64_t i) { return LineAtPoint(grid, coil, i); });
+        state = ExamineResultsFile(path, true, points, [&](std::int64_t i) { return LineAtPoint(grid, coil, i, calculation); });
     } catch (const EResumeRefused&) {
         state = {};
     }
