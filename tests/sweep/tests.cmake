@@ -24,3 +24,11 @@ if(TARGET koru_widgets)
     koru_embed_version_info(test_coil_select_dialog) # the main window reads it at start-up
   endif()
 endif()
+if(TARGET koru_widgets)
+  # Each study's file is compared with the built koru-sweep's for the matching command.
+  koru_add_test(test_window_studies QT SOURCES ${CMAKE_CURRENT_LIST_DIR}/WindowStudiesTest.cpp LIBS koru_widgets)
+  add_dependencies(test_window_studies koru-sweep)
+  if(COMMAND koru_embed_version_info)
+    koru_embed_version_info(test_window_studies)
+  endif()
+endif()
