@@ -24,7 +24,12 @@ TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid,
     coil.Set_WBi(wbi);
     coil.Set_te(te);
     coil.Calculate();
-    if (state.Lines <= 0 || state.Lines >= points)
+    if (state.Lines >= points) {
+        TResumeState finished;
+        finished.Lines = points;
+        return finished;
+    }
+    if (state.Lines <= 0)
         return {};
     return state;
 }

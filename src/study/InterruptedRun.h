@@ -14,6 +14,8 @@
 // the first and last lines found for comparison; its four inputs are put back and calculated
 // afterwards, so that the run that follows starts from the engine as it was. An engine failure
 // is raised (EOleError); the file is only read. `calculation` makes the lines as the run makes them.
+// A finished run of `grid` is no interrupted one either, but gives Lines the grid's point count, so
+// that a caller can write it anew, to the same bytes, without asking.
 TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid, const TKoruCoil& coil,
                                 const TPointCalculation& calculation = {});
 

@@ -435,8 +435,8 @@ bool TControlForm::AskToContinue(TResultsFile& file, TSweepPlan& plan, const TSt
         SetStatusText(QStringLiteral("Error..."));
         return false;
     }
-    if (!state.Exists)
-        return AskToReplace(file.Path());
+    if (!state.Exists) // a finished run of this study is written anew to the same bytes
+        return state.Lines == grid.PointCount() || AskToReplace(file.Path());
 
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
                     tr("%1 holds %2 of the %3 points of this sweep, from a run that did not finish.")

@@ -307,6 +307,12 @@ TEST_F(WindowStudiesTest, ContinueAfterStopFinishesTheFileOfTheWholeRun)
         const TResult cli = RunKoruSweep(Cli, "", c.Args + " -o cli.csv");
         ASSERT_TRUE(cli.Exit == 0 || cli.Exit == 1) << cli.Err;
         EXPECT_TRUE(Written("Results") == Slurp(Cli / "cli.csv")) << "the continued file differs from koru-sweep's";
+        // A finished run of the same study is written anew without a question, to the same bytes.
+        answer.Texts.clear();
+        Form->LoopBtn->click();
+        EXPECT_TRUE(std::none_of(answer.Texts.begin(), answer.Texts.end(), [](const QString& t) { return t.contains("Replace"); }))
+            << answer.Texts.join("|").toStdString();
+        EXPECT_TRUE(Written("Results") == Slurp(Cli / "cli.csv"));
     }
 }
 
