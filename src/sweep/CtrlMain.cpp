@@ -436,7 +436,7 @@ bool TControlForm::AskToContinue(TResultsFile& file, TSweepPlan& plan, const TSt
         return false;
     }
     if (!state.Exists) // a finished run of this study is written anew to the same bytes
-        return state.Lines == grid.PointCount() || AskToReplace(file.Path());
+        return (state.Lines > 0 && state.Lines == grid.PointCount()) || AskToReplace(file.Path());
 
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
                     tr("%1 holds %2 of the %3 points of this sweep, from a run that did not finish.")
