@@ -6,7 +6,8 @@
 #include <fstream>
 #include <unordered_set>
 
-TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid, const TKoruCoil& coil)
+TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid, const TKoruCoil& coil,
+                                const TPointCalculation& calculation)
 {
     const std::int64_t points = grid.PointCount();
     if (points <= 0)
@@ -16,7 +17,8 @@ TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid,
     try {
         // A file in other units than the grid's is another sweep's, as koru-sweep --resume takes it.
         const std::string header = grid.Units() ? grid.Units()->Header() : std::string(ResultsHeader);
-        state = ExamineResultsFile(path, true, points, [&](std::int64_t i) { return LineAtPoint(grid, coil, i); }, header);
+        state = ExamineResultsFile(path, true, points, [&](std::int64_t i) { return LineAtPoint(grid, coil, i, calculation); },
+                                   header);
     } catch (const EResumeRefused&) {
         state = {};
     }
@@ -25,7 +27,12 @@ TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid,
     coil.Set_WBi(wbi);
     coil.Set_te(te);
     coil.Calculate();
-    if (state.Lines <= 0 || state.Lines >= points)
+    if (state.Lines >= points) {
+        TResumeState finished;
+        finished.Lines = points;
+        return finished;
+    }
+    if (state.Lines <= 0)
         return {};
     return state;
 }

@@ -13,8 +13,11 @@
 // one and a file of another sweep, all of which a run simply writes anew. The engine calculates
 // the first and last lines found for comparison; its four inputs are put back and calculated
 // afterwards, so that the run that follows starts from the engine as it was. An engine failure
-// is raised (EOleError); the file is only read.
-TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid, const TKoruCoil& coil);
+// is raised (EOleError); the file is only read. `calculation` makes the lines as the run makes them.
+// A finished run of `grid` is no interrupted one either, but gives Lines the grid's point count, so
+// that a caller can write it anew, to the same bytes, without asking.
+TResumeState FindInterruptedRun(const std::string& path, const TSweepGrid& grid, const TKoruCoil& coil,
+                                const TPointCalculation& calculation = {});
 
 // What writing `path` anew would destroy that the user may still want, so that Loop asks first.
 enum class TReplaceRisk {

@@ -1,5 +1,6 @@
 list(APPEND KORU_STUDY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CoilSelection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesignRequest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FailedPointsText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InterruptedRun.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MergeParts.cpp
@@ -8,6 +9,8 @@ list(APPEND KORU_STUDY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PointList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResumeCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SolvePoint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SolveReport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StudyPlan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepDesign.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepGrid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WorkerCount.cpp

@@ -8,11 +8,13 @@
 #include "support/FormPlacement.h"
 #include "support/TxVerInfo.h"
 #include "study/InterruptedRun.h"
+#include "study/SolveReport.h"
 #include "study/WorkerCount.h"
 #include "study/WorkerThreads.h"
 #include "sweep/CoilSelectDialog.h"
 #include "sweep/CurrentPanel.h"
 #include "sweep/EntryKeys.h"
+#include "sweep/StudyBox.h"
 #include "study/FailedPointsText.h"
 #include "sweep/ExceptionReport.h"
 #include "sweep/SweepProgress.h"
@@ -47,6 +49,7 @@ constexpr int ClientHeight = 380;
 constexpr int PanelHeight = 188;
 constexpr int StatusHeight = 19;
 constexpr int ListWidth = 137;
+constexpr int StudyHeight = 92; // the study choice, below the list and the panel
 
 // A labeled edit: the edit, with its caption just above it.
 QLineEdit* LabeledEdit(QWidget* parent, const char* name, const QString& caption, QRect place)
@@ -155,6 +158,8 @@ void TControlForm::CreateControls()
     GroupBox1 = Named(new QGroupBox(tr("Current"), client), "GroupBox1");
     GroupBox1->setGeometry(ListWidth, PanelHeight, ClientWidth - ListWidth, ClientHeight - PanelHeight - StatusHeight);
     CurrentPanel = new TCurrentPanel(GroupBox1);
+    StudyBox = new TStudyBox(client);
+    StudyBox->setGeometry(0, ClientHeight - StatusHeight, ClientWidth, StudyHeight);
 
     StatusBar = Named(new QStatusBar(this), "StatusBar");
     StatusBar->setSizeGripEnabled(false);
@@ -163,8 +168,8 @@ void TControlForm::CreateControls()
     StatusBar->addWidget(FStatusText, 1);
     setStatusBar(StatusBar);
 
-    client->setFixedSize(ClientWidth, ClientHeight - StatusHeight);
-    setFixedSize(ClientWidth, ClientHeight);
+    client->setFixedSize(ClientWidth, ClientHeight - StatusHeight + StudyHeight);
+    setFixedSize(ClientWidth, ClientHeight + StudyHeight);
     SetTabOrder();
 
     connect(ConnectBtn, &QPushButton::clicked, this, [this] { Guarded(this, [this] { ConnectBtnClick(); }); });
@@ -180,6 +185,7 @@ void TControlForm::CreateControls()
     connect(CurrentPanel, &TCurrentPanel::EndEdited, this, [this](double v) { StoreEdited(&TLoopVariable::End, v); });
     connect(CurrentPanel, &TCurrentPanel::CountEdited, this, [this](std::int32_t v) { StoreEdited(&TLoopVariable::Count, v); });
     connect(CurrentPanel, &TCurrentPanel::UnitsChanged, this, [this] { ShowCurrent(); ShowFixedValueTips(); });
+    connect(StudyBox, &TStudyBox::Modified, this, [this] { SetStatusText(QStringLiteral("Modified...")); });
     qApp->installEventFilter(this);
 }
 
@@ -190,6 +196,7 @@ void TControlForm::SetTabOrder()
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     CurrentPanel->SetTabOrderAfter(LoopList);
+    StudyBox->SetTabOrderAfter(CurrentPanel->OrderEd);
 }
 
 void TControlForm::FormCreate()
@@ -202,6 +209,7 @@ void TControlForm::FormCreate()
                       {accepts(CurrentPanel->StartEd), accepts(CurrentPanel->EndEd), accepts(CurrentPanel->CountEd)});
     DataFileNameEd->setText(dataFileName);
     CurrentPanel->SetUnits(ReadWindowUnits(objectName())); // after the set-up, whose ranges are SI
+    StudyBox->SetSetup(ReadStudySetup(objectName()));
     ProgramFolder = QApplication::applicationDirPath() + QLatin1Char('/');
     setWindowTitle(QString::fromStdString(VersionCaption(QApplication::applicationFilePath().toStdString())));
     FillLoopList();
@@ -382,16 +390,27 @@ void TControlForm::LoopBtnClick()
     TResultsFile file(DataFileName().toStdString());
     TSweepPlan plan;
     plan.Units = FileUnitsFor(CurrentPanel->Units());
+    TStudyPlan study; // the grid when not connected, which Run refuses
+    study.Vars = LoopVariables;
+    study.Checked = checked;
     if (FCoil) {
+        if (!StudyBox->Plan(LoopVariables, checked, file.Path(), study, plan.Units))
+            return;
         QDir().mkpath(ResultsFolder()); // a failure shows when the file cannot be created
-        if (!AskToContinue(file, plan))
+        if (!AskToContinue(file, plan, study))
             return;
         PlanWorkers(plan);
     }
+    plan.Design = study.Design;
+    plan.Calculate = study.Calculation();
+    if (study.Solver)
+        study.Solver->Reset(); // the check of the file solved points of its own
     FRun->SetPlan(std::move(plan));
     FStatusText->setToolTip({});
-    const TSweepOutcome outcome = FRun->Run(FCoil, LoopVariables, checked, file);
+    const TSweepOutcome outcome = FRun->Run(FCoil, study.Vars, study.Checked, file);
     FProgress->RunFinished();
+    if (study.Solver && outcome != TSweepOutcome::soError)
+        SetStatusText(StatusText() + QLatin1Char(' ') + QString::fromStdString(MakeSolveReport(*study.Solver).Summary));
     ReportFailedPoints(outcome, file.Path());
     // A run that failed leaves the engine's inputs at its last point.
     ReadFixedValues();
@@ -400,16 +419,13 @@ void TControlForm::LoopBtnClick()
         close();
 }
 
-bool TControlForm::AskToContinue(TResultsFile& file, TSweepPlan& plan)
+bool TControlForm::AskToContinue(TResultsFile& file, TSweepPlan& plan, const TStudyPlan& study)
 {
-    std::array<double, LoopVariableCount> steps{};
-    for (int k = 0; k < LoopVariableCount; ++k)
-        steps[k] = LoopStep(LoopVariables[k]);
-    TSweepGrid grid = TSweepGrid::FromTable(LoopVariables, steps);
+    TSweepGrid grid = study.Grid();
     grid.SetUnits(plan.Units);
     TResumeState state;
     try {
-        state = FindInterruptedRun(file.Path(), grid, FCoil);
+        state = FindInterruptedRun(file.Path(), grid, FCoil, study.Calculation());
     } catch (const std::exception& e) {
         // Nothing is written: a file that could have been continued stays as it is.
         QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
@@ -419,8 +435,8 @@ bool TControlForm::AskToContinue(TResultsFile& file, TSweepPlan& plan)
         SetStatusText(QStringLiteral("Error..."));
         return false;
     }
-    if (!state.Exists)
-        return AskToReplace(file.Path());
+    if (!state.Exists) // a finished run of this study is written anew to the same bytes
+        return (state.Lines > 0 && state.Lines == grid.PointCount()) || AskToReplace(file.Path());
 
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
                     tr("%1 holds %2 of the %3 points of this sweep, from a run that did not finish.")
@@ -537,6 +553,7 @@ void TControlForm::closeEvent(QCloseEvent* event)
     SaveFormPlacement(this, [this](TRegistryIniFile& store) {
         WriteSweepSetup(store, objectName(), LoopVariables, DataFileNameEd->text());
         WriteWindowUnits(store, objectName(), CurrentPanel->Units());
+        WriteStudySetup(store, objectName(), StudyBox->Setup());
     });
     event->accept();
 }

@@ -21,6 +21,8 @@ class QPushButton;
 class QStatusBar;
 class QToolButton;
 class TCurrentPanel;
+class TStudyBox;
+struct TStudyPlan;
 class TSweepProgress;
 
 // The running program's folder with a trailing separator.
@@ -48,6 +50,7 @@ public:
     QListWidget* LoopList;
     QGroupBox* GroupBox1;
     TCurrentPanel* CurrentPanel;
+    TStudyBox* StudyBox;
 
     int IndexOfOrder(int n) const { return ::IndexOfOrder(LoopVariables, n); }
     int CurrentIndex() const;
@@ -102,11 +105,11 @@ private:
     void StoreEdited(T TLoopVariable::*field, T value);
     // Says "File not found..." with the name when there is no such file.
     bool ResultsFileExists(const QString& name);
-    // Before Loop writes `file` anew: when it holds an interrupted run of this sweep, asks whether
+    // Before Loop writes `file` anew: when it holds an interrupted run of this study, asks whether
     // to continue it and sets the plan up to do so; otherwise asks before replacing what may be
     // worth keeping (AskToReplace). False when the user left the question, or the engine failed,
     // and nothing is to run.
-    bool AskToContinue(TResultsFile& file, TSweepPlan& plan);
+    bool AskToContinue(TResultsFile& file, TSweepPlan& plan, const TStudyPlan& study);
     // A file that is no results file, or an unfinished run of another sweep: "Replace?".
     bool AskToReplace(const std::string& path);
     // After a run with failed calculations: their count and the first, in the status bar and a box.

@@ -4,6 +4,8 @@ list(APPEND KORU_WIDGETS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CurrentPanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EntryKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepProgress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StudyBox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StudySetup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SweepSetup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ViewIcon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowUnits.cpp)

@@ -11,6 +11,7 @@
 #include "support/FormPlacement.h"
 #include "support/RegistryIni.h"
 #include "sweep/CurrentPanel.h"
+#include "sweep/StudyBox.h"
 
 #include "FakeCoil.h"
 #include "FileBytes.h"
@@ -19,6 +20,7 @@
 #include "TempDir.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -261,7 +263,7 @@ TEST_F(ControlFormTest, EnterDownAndUpMoveTheFocus)
         {Form->DataFileNameEd, Qt::Key_Return, Form->LoopList},
         {Form->DataFileNameEd, Qt::Key_Down, Form->LoopList},
         {Form->CoilModelEd, Qt::Key_Up, Form->DiscBtn},
-        {Panel().OrderEd, Qt::Key_Return, Form->ConnectBtn}, // wraps round
+        {Panel().OrderEd, Qt::Key_Return, Form->StudyBox->KindCombo}, // the study choice below
         {Panel().StartEd, Qt::Key_Up, Form->LoopList},
         {Panel().StartEd, Qt::Key_Enter, Panel().EndEd},
     };
@@ -517,7 +519,7 @@ TEST_F(ControlFormTest, PlacementSurvivesARestart)
     Form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_EQ(Form->frameGeometry().topLeft(), before.topLeft());
-    EXPECT_EQ(Form->size(), QSize(293, 380));
+    EXPECT_EQ(Form->size(), QSize(293, 472)); // the seed's 380, and the study choice below
 }
 
 // Lines of a file's text: the first `count`, and those from `first` on.

@@ -1,8 +1,8 @@
 #pragma once
 // koru-sweep's command line: what the options ask for, parsed with getopt_long so that the usual
 // forms (-j2, --jobs=2, --model=NAME, -oFILE, unambiguous prefixes) all work.
-#include "Design.h"
 #include "Plan.h"
+#include "study/DesignRequest.h"
 #include "results/ResultsCompare.h"
 #include "results/ResultsUnits.h"
 

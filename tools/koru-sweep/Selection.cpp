@@ -6,6 +6,7 @@
 #include "results/ResultsFormat.h"
 #include "ReportFile.h"
 #include "study/CoilSelection.h"
+#include "study/SolveReport.h"
 #include "study/SweepGrid.h"
 
 #include <algorithm>
@@ -131,16 +132,13 @@ void CheckSolveAgainstDesign(const TSolveSpec& spec, const TSweepDesign& design)
 
 bool ReportSolve(const TPointSolver& solver)
 {
-    const std::int64_t points = solver.Points(), failed = solver.Failed();
-    for (const std::string& failure : solver.FirstFailures())
-        std::fprintf(stderr, "koru-sweep: target not reached at %s\n", failure.c_str());
-    if (failed > static_cast<std::int64_t>(TPointSolver::KeptFailures))
-        std::fprintf(stderr, "koru-sweep: ... and %lld more points where it was not reached\n",
-                     static_cast<long long>(failed - static_cast<std::int64_t>(TPointSolver::KeptFailures)));
-    std::fprintf(stderr, "Solved %lld of %lld points, %.1f engine calls per point\n",
-                 static_cast<long long>(points - failed), static_cast<long long>(points),
-                 points > 0 ? static_cast<double>(solver.EngineCalls()) / static_cast<double>(points) : 0.0);
-    return failed > 0;
+    const TSolveReport report = MakeSolveReport(solver);
+    for (const std::string& failure : report.Failures)
+        std::fprintf(stderr, "koru-sweep: %s\n", failure.c_str());
+    if (!report.More.empty())
+        std::fprintf(stderr, "koru-sweep: %s\n", report.More.c_str());
+    std::fprintf(stderr, "%s\n", report.Summary.c_str());
+    return report.AnyFailed;
 }
 
 int RunListModels(const TOptions& options)

@@ -1,6 +1,8 @@
 #pragma once
-// koru-sweep's designs: --design with --samples, --seed and ranges given by --vary NAME=START:END,
-// and --points FILE. Each gives a TSweepDesign that the run walks as it walks a grid.
+// A request for a design, as koru-sweep's --design with --samples, --seed and ranges given by
+// --vary NAME=START:END, or --points FILE, and as the main window's study choice asks for one.
+// Each gives a TSweepDesign that the run walks as it walks a grid. The messages speak koru-sweep's
+// options; the window checks its own set-up first and meets only a point list's messages here.
 #include "results/ResultsUnits.h"
 #include "study/SweepDesign.h"
 

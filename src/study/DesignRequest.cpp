@@ -1,4 +1,4 @@
-#include "Design.h"
+#include "study/DesignRequest.h"
 
 #include "study/PointList.h"
 #include "study/SweepGrid.h"
