@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -212,6 +213,16 @@ TEST_F(WindowStudiesTest, EachStudyWritesTheBytesOfTheMatchingKoruSweepCommand)
              Solve(3, 1, "25.5");
          },
          "--vary vf=2:5:3 --vary dbi=24:32:4 --solve te=-5:10 --target Qs=25.5"},
+        // The target, as the ranges, in the window's units: MBh and fpm here.
+        {"solve in inch-pound",
+         [&] {
+             Choose(Panel().UnitsBox, 1);
+             ToggleCheck(1);
+             Range(1, "70", "90", "6");
+             Range(0, "200", "980");
+             Solve(0, 0, "100");
+         },
+         "--units ip --vary dbi=70:90:6 --solve vf=200:980 --target Qt=100"},
     };
     int n = 0, reports = 0;
     for (const Case& c : cases) {
@@ -250,6 +261,12 @@ TEST_F(WindowStudiesTest, EachStudyWritesTheBytesOfTheMatchingKoruSweepCommand)
             const std::string summary = cli.Err.substr(solved, cli.Err.find(" points", solved) - solved);
             EXPECT_TRUE(Form->StatusText().contains(QString::fromStdString(summary))) << Form->StatusText().toStdString();
         }
+    }
+    // The screenshot in the docs, when asked for: the window after the last solve.
+    if (const char* shots = std::getenv("KORU_DOCS_SHOTS")) {
+        Form->LoopList->setCurrentRow(0);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Form->grab().save(QString::fromLocal8Bit(shots) + "/window-studies.png"));
     }
     EXPECT_EQ(reports, 2) << "the frosting design and the suction solve have failed points";
 }
