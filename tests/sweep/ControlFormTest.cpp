@@ -15,9 +15,8 @@
 
 #include "FakeCoil.h"
 #include "FileBytes.h"
-#include "FreshSettings.h"
 #include "ModalAnswer.h"
-#include "TempDir.h"
+#include "WindowDriver.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -102,63 +101,14 @@ private:
     QTimer FTimer;
 };
 
-struct ControlFormTest : testing::Test {
-    TFreshSettings Settings;
-    TTempDir Folder;
-    std::unique_ptr<TControlForm> Form;
-
-    void SetUp() override
-    {
-        LoopVariables = DefaultLoopVariables();
-        Form = std::make_unique<TControlForm>();
-        ControlForm = Form.get();
-        ProgramFolder = QString::fromStdString(Folder.Path().string()) + "/";
-        Form->show();
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    }
-    void TearDown() override
-    {
-        Form.reset();
-        LoopVariables = DefaultLoopVariables();
-    }
-
+struct ControlFormTest : TWindowTest {
     TCurrentPanel& Panel() { return *Form->CurrentPanel; }
     TWindowState Look() const
     {
         return {Form->LoopBtn->text(),       Form->ConnectBtn->isEnabled(), Form->DiscBtn->isEnabled(),
                 Form->ViewBtn->isEnabled(), Form->PlotBtn->isEnabled(),    Form->ProgressBar->isTextVisible()};
     }
-    // Calls `act` once, from the event loop, as soon as a run is under way.
-    void OnceRunning(std::function<void()> act)
-    {
-        auto* poll = new QTimer(Form.get());
-        poll->setInterval(5);
-        QObject::connect(poll, &QTimer::timeout, [this, poll, act = std::move(act)] {
-            if (Form->Running() && Form->Run().PointsDone() > 0) {
-                poll->stop();
-                act();
-            }
-        });
-        poll->start();
-    }
     QWidget* Focused() { return QApplication::focusWidget(); }
-    void ToggleCheck(int row)
-    {
-        Form->LoopList->setFocus();
-        Form->LoopList->setCurrentRow(row);
-        QTest::keyClick(Form->LoopList, Qt::Key_Space);
-    }
-    // Types into an edit as a user does: focus it, select everything, type, then Tab away.
-    void TypeInto(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus(Qt::TabFocusReason);
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Tab);
-        // What the focus change left queued: a failed check taking the focus back, a report.
-        QCoreApplication::sendPostedEvents();
-    }
 };
 
 TEST_F(ControlFormTest, StartUpState)

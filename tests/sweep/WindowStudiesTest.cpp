@@ -11,9 +11,8 @@
 
 #include "../tools/KoruSweepProcess.h"
 #include "FileBytes.h"
-#include "FreshSettings.h"
 #include "ModalAnswer.h"
-#include "TempDir.h"
+#include "WindowDriver.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -54,51 +53,12 @@ private:
     QTimer FTimer;
 };
 
-struct WindowStudiesTest : testing::Test {
-    TFreshSettings Settings;
-    TTempDir Folder; // the program's folder, where the window writes
-    TTempDir Cli;    // koru-sweep's
-    std::unique_ptr<TControlForm> Form;
+struct WindowStudiesTest : TWindowTest {
+    TTempDir Cli; // koru-sweep's
 
-    void SetUp() override
-    {
-        LoopVariables = DefaultLoopVariables();
-        Open();
-    }
-    void TearDown() override
-    {
-        Form.reset();
-        LoopVariables = DefaultLoopVariables();
-    }
-    void Open()
-    {
-        Form = std::make_unique<TControlForm>();
-        ControlForm = Form.get();
-        ProgramFolder = QString::fromStdString(Folder.Path().string()) + "/";
-        Form->show();
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    }
     TStudyBox& Study() { return *Form->StudyBox; }
     TCurrentPanel& Panel() { return *Form->CurrentPanel; }
 
-    void ToggleCheck(int row)
-    {
-        Form->LoopList->setFocus();
-        Form->LoopList->setCurrentRow(row);
-        QTest::keyClick(Form->LoopList, Qt::Key_Space);
-    }
-    static void TypeInto(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus(Qt::TabFocusReason);
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Delete);
-        else
-            QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Tab);
-        QCoreApplication::sendPostedEvents();
-    }
     // Picks item `index` of a closed combo box with Home and Down, as on the keyboard.
     static void Choose(QComboBox* combo, int index)
     {
@@ -139,19 +99,6 @@ struct WindowStudiesTest : testing::Test {
                     std::to_string(22 + (k % 9)) + "\r\n";
         Spit(Cli / "points.csv", text);
         return Cli / "points.csv";
-    }
-    // Starts `act` from the event loop once a run has written some points.
-    void OnceRunning(std::function<void()> act)
-    {
-        auto* poll = new QTimer(Form.get());
-        poll->setInterval(5);
-        QObject::connect(poll, &QTimer::timeout, [this, poll, act = std::move(act)] {
-            if (Form->Running() && Form->Run().PointsDone() > 0) {
-                poll->stop();
-                act();
-            }
-        });
-        poll->start();
     }
     std::string Written(const QString& name) { return Slurp((ProgramFolder + name + ".csv").toStdString()); }
 };

@@ -10,9 +10,8 @@
 
 #include "../tools/KoruSweepProcess.h"
 #include "FileBytes.h"
-#include "FreshSettings.h"
 #include "ModalAnswer.h"
-#include "TempDir.h"
+#include "WindowDriver.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -42,30 +41,7 @@ double MetresPerSecond(double feetPerMinute)
     return feetPerMinute * 0.3048 / 60;
 }
 
-struct WindowUnitsTest : testing::Test {
-    TFreshSettings Settings;
-    TTempDir Folder;
-    std::unique_ptr<TControlForm> Form;
-
-    void SetUp() override
-    {
-        LoopVariables = DefaultLoopVariables();
-        Open();
-    }
-    void TearDown() override
-    {
-        Form.reset();
-        LoopVariables = DefaultLoopVariables();
-    }
-    void Open()
-    {
-        Form = std::make_unique<TControlForm>();
-        ControlForm = Form.get();
-        ProgramFolder = QString::fromStdString(Folder.Path().string()) + "/";
-        Form->show();
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    }
+struct WindowUnitsTest : TWindowTest {
     // As a new start of the program: the window closed, the table as the program starts with it.
     void Restart()
     {
@@ -82,25 +58,6 @@ struct WindowUnitsTest : testing::Test {
         ASSERT_EQ(QApplication::focusWidget(), Panel().UnitsBox);
         QTest::keyClick(Panel().UnitsBox, units == usIP ? Qt::Key_Down : Qt::Key_Up);
         ASSERT_EQ(Panel().Units(), units);
-    }
-    void Select(int row)
-    {
-        Form->LoopList->setFocus();
-        Form->LoopList->setCurrentRow(row);
-    }
-    void ToggleCheck(int row)
-    {
-        Select(row);
-        QTest::keyClick(Form->LoopList, Qt::Key_Space);
-    }
-    // Focus the edit, select all, type (or not), Tab away.
-    static void TypeInto(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus(Qt::TabFocusReason);
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Tab);
-        QCoreApplication::sendPostedEvents();
     }
 };
 
@@ -165,7 +122,7 @@ TEST_F(WindowUnitsTest, RoundTripsThroughTheUnitsKeepTheStoredValues)
         for (int row : {0, 1}) {
             Select(row);
             for (QLineEdit* edit : {static_cast<QLineEdit*>(Panel().StartEd), static_cast<QLineEdit*>(Panel().EndEd)})
-                TypeInto(edit, "");
+                PassThrough(edit);
         }
     }
     ChooseUnits(usSI);
