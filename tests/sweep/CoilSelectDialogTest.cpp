@@ -9,6 +9,7 @@
 #include "FreshSettings.h"
 #include "ModalAnswer.h"
 #include "TempDir.h"
+#include "WindowDriver.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -69,17 +70,6 @@ struct TDialogFixture : testing::Test {
         Dialog.show();
         Dialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Dialog));
-    }
-    // Focus the edit, select what it holds, type, Tab away.
-    static void TypeInto(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus(Qt::TabFocusReason);
-        edit->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Delete);
-        else
-            QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Tab);
     }
     // Types the inputs and presses Enter, which the dialog takes as Choose.
     void ChooseWith(const QString& qt, const QString& qs, const QString& dbi, const QString& wbi, const QString& te,
