@@ -1,7 +1,7 @@
 // The cost of saving a batch of settings (the main window's sweep set-up: 14 values) into a large
 // settings file shared with other programs, against the least any save of that file can cost: read
-// it, change one line, write it back through the same writer. Both run alternately in one process
-// on the same file, so that the disk and the machine's load weigh on both alike.
+// it, change one line, write it back through the same writer. Both run alternately on the same
+// file, so that the disk and the machine's load weigh on both alike, each in a process of its own.
 //
 //   bench_settings_save [--megabytes N] [--rounds N] [--max-ratio X]
 //
@@ -22,7 +22,9 @@
 #include <string>
 #include <vector>
 
-#include <time.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -94,22 +96,37 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double CpuSeconds()
+double Seconds(const timeval& t)
 {
-    timespec t{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
 }
 
-// Elapsed and processor time: on a busy machine the elapsed times swing with the load, while the
-// processor time of each side is its own work.
+// Each save in a process of its own, forked from this one before it has read the file: a program
+// saves its settings from whatever state its memory is in, and two saves in one process would
+// each find the memory the other one freed, or not, as it happened to leave it. Elapsed and
+// processor time: on a busy machine the elapsed times swing with the load, while the processor
+// time of each side is its own work.
 template <typename F> void Measure(F&& f, std::vector<double>& elapsed, std::vector<double>& cpu)
 {
     const auto start = TClock::now();
-    const double cpuStart = CpuSeconds();
-    f();
-    cpu.push_back(CpuSeconds() - cpuStart);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        std::perror("fork");
+        std::exit(2);
+    }
+    if (child == 0) {
+        f();
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "a save failed\n");
+        std::exit(2);
+    }
     elapsed.push_back(std::chrono::duration<double>(TClock::now() - start).count());
+    cpu.push_back(Seconds(usage.ru_utime) + Seconds(usage.ru_stime));
 }
 
 } // namespace

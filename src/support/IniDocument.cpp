@@ -263,16 +263,24 @@ std::string TIniDocument::Text() const
         size += line.Text.size() + EndText(line.End).size();
     std::string text;
     text.reserve(size);
-    text += FBom;
+    Pieces([&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+void TIniDocument::Pieces(const std::function<void(std::string_view)>& put) const
+{
+    if (!FBom.empty())
+        put(FBom);
     // Lines that lie one after the other in memory, as the unchanged lines of the text read do,
-    // are copied as one piece: a large file in a few copies, not one per line.
+    // go as one piece: a large file in a few, not one per line.
     const char* runStart = nullptr;
     const char* runEnd = nullptr;
     const auto extend = [&](std::string_view piece) {
         if (piece.empty())
             return;
         if (piece.data() != runEnd) {
-            text.append(runStart, runEnd);
+            if (runStart != runEnd)
+                put(std::string_view(runStart, static_cast<std::size_t>(runEnd - runStart)));
             runStart = piece.data();
         }
         runEnd = piece.data() + piece.size();
@@ -282,8 +290,19 @@ std::string TIniDocument::Text() const
         const std::string_view end = EndText(line.End);
         extend(line.EndFollows ? std::string_view(line.Text.data() + line.Text.size(), end.size()) : end);
     }
-    text.append(runStart, runEnd);
-    return text;
+    if (runStart != runEnd)
+        put(std::string_view(runStart, static_cast<std::size_t>(runEnd - runStart)));
+}
+
+bool TIniDocument::Holds(std::string_view bytes) const
+{
+    std::size_t at = 0;
+    bool same = true;
+    Pieces([&](std::string_view piece) {
+        same = same && at <= bytes.size() && bytes.substr(at, piece.size()) == piece;
+        at += piece.size();
+    });
+    return same && at == bytes.size();
 }
 
 TIniDocument::TPath TIniDocument::PathOf(const TLine& line) const

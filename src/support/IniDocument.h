@@ -39,6 +39,11 @@ public:
 
     // The file's bytes: the text given, with the changes made since.
     std::string Text() const;
+    // The same bytes in pieces, in order: runs of lines as they lie in memory, so that a large
+    // file can be written or compared without being put together.
+    void Pieces(const std::function<void(std::string_view)>& put) const;
+    // Whether Text() would be `bytes`.
+    bool Holds(std::string_view bytes) const;
 
     // Why the text cannot be taken as a settings file (it would not survive a rewrite); empty
     // when it can.

@@ -341,20 +341,22 @@ void TRegistryIniFile::UpdateFile()
         return std::shared_ptr<const std::string>(std::move(current));
     };
     std::optional<TIniDocument> fresh;
-    const auto compose = [&](const std::shared_ptr<const std::string>& current) {
+    // The document of the file as it is now with the changes made: the store's own when the file
+    // is as the store read it, or was none then and is none now.
+    const auto compose = [&](const std::shared_ptr<const std::string>& current) -> const TIniDocument& {
         fresh.reset();
-        if (current == FLoaded || (!FLoaded && current->empty()))
-            return FDocument.Text();
+        if (current == FLoaded || (!FLoaded && !FWrote && current->empty()))
+            return FDocument;
         fresh.emplace(current, &TRegistryIniFile::NameEquals);
         if (!fresh->Damage().empty())
             throw failed(QString::fromStdString("it is damaged (" + fresh->Damage() + ")."));
         for (const TChange& change : changes)
             Apply(*fresh, change);
-        return fresh->Text();
+        return *fresh;
     };
     // A store whose folder is not there yet makes it only when there is something to write.
     if (const QString folder = QFileInfo(FFileName).absolutePath(); !QFileInfo::exists(folder)) {
-        if (compose(read()).empty())
+        if (compose(read()).Holds({}))
             return;
         if (!QDir().mkpath(folder))
             throw failed(QStringLiteral("its folder cannot be created."));
@@ -366,16 +368,19 @@ void TRegistryIniFile::UpdateFile()
     if (!lock.tryLock(10000) && lock.error() == QLockFile::LockFailedError)
         throw failed(QStringLiteral("another program holds its lock file."));
     const std::shared_ptr<const std::string> current = read();
-    std::string text = compose(current);
-    if (text == *current)
+    if (compose(current).Holds(*current))
         return; // nothing to write: the values stood as written, or what was removed was not there
     if (fresh)
         FDocument = std::move(*fresh);
     FLoaded = current;
     try {
-        SaveFileKeepingLinks(FFileName, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+        // Straight from the document's lines: a large file is not put together in memory first.
+        SaveFileKeepingLinks(FFileName, [this](const std::function<void(std::string_view)>& put) { FDocument.Pieces(put); });
     } catch (const ESafeSaveError& e) {
         throw failed(QString::fromStdString(e.what()));
     }
-    FLoaded = std::make_shared<const std::string>(std::move(text));
+    // The file now holds the document's text, which is kept nowhere as bytes: another save of
+    // this store reads the file afresh.
+    FLoaded.reset();
+    FWrote = true;
 }

@@ -92,7 +92,9 @@ private:
     QString FFileName;
     bool FReadable = true;
     TIniDocument FDocument;
-    // The file as FDocument was read from it, before FChanges; null when there was none.
+    // The file as FDocument was read from it, before FChanges; null when there was none, or when
+    // the store has written it since (FWrote).
     std::shared_ptr<const std::string> FLoaded;
+    bool FWrote = false;
     std::vector<TChange> FChanges;
 };

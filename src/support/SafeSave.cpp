@@ -17,8 +17,14 @@ std::string Native(const QString& path)
 
 void SaveFileKeepingLinks(const QString& path, const QByteArray& bytes)
 {
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    SaveFileKeepingLinks(path, [text](const std::function<void(std::string_view)>& put) { put(text); });
+}
+
+void SaveFileKeepingLinks(const QString& path, const TPieces& pieces)
+{
     try {
-        SaveFile(Native(path), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        SaveFile(Native(path), pieces);
     } catch (const EWriteError& e) {
         const QString copy = QFile::decodeName(QByteArray::fromStdString(e.RecoveryCopy()));
         throw ESafeSaveError(e.what(), QDir::toNativeSeparators(copy));

@@ -1,5 +1,7 @@
 #pragma once
 // The one writer (support/SafeWriter.h) for the Qt side: the editor's saves and the settings store.
+#include "support/SafeWriter.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,6 +23,8 @@ private:
 
 // Writes bytes to path, creating the file when it does not exist. Throws ESafeSaveError.
 void SaveFileKeepingLinks(const QString& path, const QByteArray& bytes);
+// The same, the bytes given piece by piece (SaveFile's TPieces).
+void SaveFileKeepingLinks(const QString& path, const TPieces& pieces);
 
 // The recovery copy that an interrupted save of path left, or an empty string when there is none.
 QString InterruptedSaveOf(const QString& path);

@@ -496,8 +496,13 @@ void TSafeWriter::Abandon() noexcept
 
 void SaveFile(const std::string& path, std::string_view bytes, TFileOps& ops)
 {
+    SaveFile(path, [bytes](const std::function<void(std::string_view)>& put) { put(bytes); }, ops);
+}
+
+void SaveFile(const std::string& path, const TPieces& pieces, TFileOps& ops)
+{
     TSafeWriter writer(path, ops);
     writer.Open();
-    writer.Write(bytes);
+    pieces([&writer](std::string_view piece) { writer.Write(piece); });
     writer.Commit();
 }

@@ -15,6 +15,7 @@
 #include "support/FileOps.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -92,6 +93,10 @@ private:
 
 // Writes a whole file by the rules above. Throws EWriteError.
 void SaveFile(const std::string& path, std::string_view bytes, TFileOps& ops = DefaultFileOps());
+// The same, the bytes given piece by piece to `put` by `pieces`: a large text need not be put
+// together in memory first.
+using TPieces = std::function<void(const std::function<void(std::string_view)>& put)>;
+void SaveFile(const std::string& path, const TPieces& pieces, TFileOps& ops = DefaultFileOps());
 
 // The folder of recovery copies: $XDG_STATE_HOME/KoruControl/recovery (~/.local/state when unset
 // or not absolute), %LOCALAPPDATA%\KoruControl\recovery on Windows.
