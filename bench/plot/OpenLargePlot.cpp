@@ -8,7 +8,7 @@
 //                                     beside it: the process's peak memory is the window's.
 #include "plot/PlotChart.h"
 #include "plot/PlotForm.h"
-#include "sweep/SweepRun.h"
+#include "study/SweepRun.h"
 
 #include "WindowBench.h"
 

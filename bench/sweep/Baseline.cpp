@@ -3,7 +3,7 @@
 //   sweep-baseline N FILE [printf]
 #include "engine/KoruCoil.h"
 #include "engine/SimEngine.h"
-#include "sweep/SweepRun.h"
+#include "study/SweepRun.h"
 
 #include <cstdio>
 #include <cstdlib>

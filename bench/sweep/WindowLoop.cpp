@@ -7,8 +7,8 @@
 //     may use, as both the window and koru-sweep choose by default.
 #include "engine/SimEngine.h"
 #include "study/WorkerThreads.h"
-#include "sweep/CtrlMain.h"
-#include "sweep/LoopVariables.h"
+#include "window/CtrlMain.h"
+#include "study/LoopVariables.h"
 
 #include "WindowBench.h"
 

@@ -5,7 +5,7 @@
 #include "support/EngineRegistry.h"
 #include "support/FormPlacement.h"
 #include "support/MakerInfo.h"
-#include "sweep/CtrlMain.h"
+#include "window/CtrlMain.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -3,7 +3,7 @@
 #include "engine/WideText.h"
 #include "results/ResultsFormat.h"
 #include "study/SolvePoint.h"
-#include "sweep/LoopVariables.h"
+#include "study/LoopVariables.h"
 
 #include <algorithm>
 #include <cmath>

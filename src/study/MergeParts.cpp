@@ -2,7 +2,7 @@
 
 #include "results/ResultsFormat.h"
 #include "results/ResultsUnits.h"
-#include "sweep/ResultsFile.h"
+#include "study/ResultsFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,7 +6,7 @@
 // bounded whatever the size of the grid.
 #include "engine/KoruCoil.h"
 #include "study/SweepGrid.h"
-#include "sweep/ResultsFile.h"
+#include "study/ResultsFile.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "study/PointList.h"
 
-#include "sweep/LoopVariables.h"
+#include "study/LoopVariables.h"
 
 #include <cerrno>
 #include <charconv>

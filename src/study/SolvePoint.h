@@ -5,7 +5,7 @@
 // rating, so that serial and parallel runs, shards, --resume and --dry-run all work as for a grid.
 #include "engine/KoruCoil.h"
 #include "study/SweepGrid.h"
-#include "sweep/LoopVariables.h"
+#include "study/LoopVariables.h"
 
 #include <atomic>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "study/SolvePoint.h"
 #include "study/SweepDesign.h"
 #include "study/SweepGrid.h"
-#include "sweep/LoopVariables.h"
+#include "study/LoopVariables.h"
 
 #include <array>
 #include <cstdint>

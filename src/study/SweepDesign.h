@@ -3,7 +3,7 @@
 // k to a value of each of its inputs; the grid's walker sets them in the design's order, so the run,
 // the parallel run, shards and --resume treat a design exactly as a grid. Inputs a design does not
 // name keep the engine's values.
-#include "sweep/LoopVariables.h"
+#include "study/LoopVariables.h"
 
 #include <cstdint>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "results/ResultsFormat.h"
 #include "results/ResultsUnits.h"
 #include "study/SweepDesign.h"
-#include "sweep/LoopVariables.h"
+#include "study/LoopVariables.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "FileBytes.h"
 #include "TempDir.h"
 #include "study/MergeParts.h"
-#include "sweep/ResultsFile.h"
+#include "study/ResultsFile.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "TempDir.h"
 #include "engine/ComCreate.h"
 #include "study/ResumeCheck.h"
-#include "sweep/SweepRun.h"
+#include "study/SweepRun.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "study/PlanInputs.h"
 
 #include "results/ResultsUnits.h"
-#include "sweep/LoopVariables.h"
+#include "study/LoopVariables.h"
 
 #include <gtest/gtest.h>
 

@@ -15,3 +15,12 @@ koru_add_test(test_study SOURCES ${_study_tests} LIBS koru_study)
 if(TARGET koru_test_engine)
   add_dependencies(test_study koru_test_engine)
 endif()
+
+# The grid run that both programs drive.
+koru_add_test(test_sweep SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/LoopVariablesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SweepRunTest.cpp
+  LIBS koru_study)
+if(TARGET koru_test_engine)
+  add_dependencies(test_sweep koru_test_engine)
+endif()

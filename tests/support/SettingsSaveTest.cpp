@@ -10,7 +10,7 @@
 #include "support/RegistryIni.h"
 #include "support/SafeSave.h"
 #include "support/SafeWriter.h"
-#include "sweep/SweepSetup.h"
+#include "window/SweepSetup.h"
 
 #include <QFileInfo>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "engine/ComCreate.h"
 #include "study/SweepGrid.h"
-#include "sweep/LoopVariables.h"
+#include "study/LoopVariables.h"
 
 #include <getopt.h>
 

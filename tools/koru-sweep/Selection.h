@@ -4,7 +4,7 @@
 #include "engine/KoruCoil.h"
 #include "study/SolvePoint.h"
 #include "study/SweepDesign.h"
-#include "sweep/LoopVariables.h"
+#include "study/LoopVariables.h"
 
 #include "Options.h"
 

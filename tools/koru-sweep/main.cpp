@@ -11,9 +11,9 @@
 #include "study/SweepGrid.h"
 #include "study/WorkerCount.h"
 #include "study/FailedPointsText.h"
-#include "sweep/LoopVariables.h"
-#include "sweep/ResultsFile.h"
-#include "sweep/SweepRun.h"
+#include "study/LoopVariables.h"
+#include "study/ResultsFile.h"
+#include "study/SweepRun.h"
 #include "units/UnitsListing.h"
 
 #include "CloseStdout.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The sweep set-up kept from one start to the next, beside the window's placement: the check
 // marks in their nesting order, each variable's Start, End and Count, and the data file name.
-#include "sweep/LoopVariables.h"
+#include "study/LoopVariables.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "sweep/StudySetup.h"
+#include "window/StudySetup.h"
 
 #include "results/ResultsFormat.h"
 #include "study/SolvePoint.h"
@@ -6,7 +6,7 @@
 #include "study/SweepDesign.h"
 #include "support/FormPlacement.h"
 #include "support/RegistryIni.h"
-#include "sweep/LoopVariables.h"
+#include "study/LoopVariables.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 // The main window: connect to the engine, choose and nest the sweep variables, run the sweep,
 // view the results.
 #include "engine/KoruCoil.h"
-#include "sweep/LoopVariables.h"
-#include "sweep/SweepRun.h"
+#include "study/LoopVariables.h"
+#include "study/SweepRun.h"
 
 #include <QMainWindow>
 

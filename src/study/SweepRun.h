@@ -6,8 +6,8 @@
 #include "results/ResultsFormat.h"
 #include "study/ParallelSweep.h"
 #include "study/SweepGrid.h"
-#include "sweep/LoopVariables.h"
-#include "sweep/ResultsFile.h"
+#include "study/LoopVariables.h"
+#include "study/ResultsFile.h"
 
 #include <array>
 #include <atomic>

@@ -1,11 +1,3 @@
-koru_add_test(test_sweep SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/LoopVariablesTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SweepRunTest.cpp
-  LIBS koru_study)
-if(TARGET koru_test_engine)
-  add_dependencies(test_sweep koru_test_engine)
-endif()
-
 if(TARGET koru_widgets)
   koru_add_test(test_control_form QT SOURCES ${CMAKE_CURRENT_LIST_DIR}/ControlFormTest.cpp LIBS koru_widgets)
   if(COMMAND koru_embed_version_info)

@@ -1,5 +1,5 @@
 // The main window driven as a user drives it: clicks, keys and focus changes, offscreen.
-#include "sweep/CtrlMain.h"
+#include "window/CtrlMain.h"
 
 #include "editor/IniEditor.h"
 #include "engine/SimEngine.h"
@@ -10,8 +10,8 @@
 #include "support/EngineRegistry.h"
 #include "support/FormPlacement.h"
 #include "support/RegistryIni.h"
-#include "sweep/CurrentPanel.h"
-#include "sweep/StudyBox.h"
+#include "window/CurrentPanel.h"
+#include "window/StudyBox.h"
 
 #include "FakeCoil.h"
 #include "FileBytes.h"

@@ -3,7 +3,7 @@
 // their Start-End, a list of points from a file, or a solve for a target. The box holds the
 // settings as typed and makes them a plan when Loop asks for one.
 #include "study/StudyPlan.h"
-#include "sweep/StudySetup.h"
+#include "window/StudySetup.h"
 
 #include <QGroupBox>
 

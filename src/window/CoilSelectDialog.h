@@ -5,7 +5,7 @@
 // The numbers and the CSV are koru-sweep's: both rank through the study core (CoilSelection).
 // In inch-pound the edits take MBh, °F and fpm and the table is --select --units ip's.
 #include "study/CoilSelection.h"
-#include "sweep/WindowUnits.h"
+#include "window/WindowUnits.h"
 
 #include <QDialog>
 

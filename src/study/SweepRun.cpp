@@ -1,4 +1,4 @@
-#include "sweep/SweepRun.h"
+#include "study/SweepRun.h"
 
 #include "engine/VectorState.h"
 

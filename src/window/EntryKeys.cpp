@@ -1,4 +1,4 @@
-#include "sweep/EntryKeys.h"
+#include "window/EntryKeys.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "sweep/StudyBox.h"
+#include "window/StudyBox.h"
 
 #include "study/DesignRequest.h"
 #include "study/PointList.h"

@@ -1,13 +1,13 @@
 // The main window's studies driven by keys, offscreen, against the built koru-sweep: each study
 // writes the bytes of the matching command, Continue after Stop finishes the same file, a bad point
 // list is refused with koru-sweep's words, and the choice survives a restart.
-#include "sweep/CtrlMain.h"
+#include "window/CtrlMain.h"
 
 #include "numedit/TxFmtEdit.h"
 #include "support/FormPlacement.h"
 #include "support/RegistryIni.h"
-#include "sweep/CurrentPanel.h"
-#include "sweep/StudyBox.h"
+#include "window/CurrentPanel.h"
+#include "window/StudyBox.h"
 
 #include "../tools/KoruSweepProcess.h"
 #include "FileBytes.h"

@@ -1,4 +1,4 @@
-#include "sweep/WindowUnits.h"
+#include "window/WindowUnits.h"
 
 #include "support/FormPlacement.h"
 #include "support/RegistryIni.h"

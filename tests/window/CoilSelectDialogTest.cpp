@@ -1,8 +1,8 @@
 // The coil dialog driven as a user drives it, against the built koru-sweep --select: the same
 // inputs give the same table and the same CSV bytes.
-#include "sweep/CoilSelectDialog.h"
+#include "window/CoilSelectDialog.h"
 
-#include "sweep/CtrlMain.h"
+#include "window/CtrlMain.h"
 
 #include "../tools/KoruSweepProcess.h"
 #include "FileBytes.h"

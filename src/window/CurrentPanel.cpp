@@ -1,9 +1,9 @@
-#include "sweep/CurrentPanel.h"
+#include "window/CurrentPanel.h"
 
 #include "numedit/NumText.h"
 #include "numedit/TxFmtEdit.h"
 #include "study/SweepGrid.h"
-#include "sweep/ExceptionReport.h"
+#include "window/ExceptionReport.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "sweep/SweepProgress.h"
+#include "window/SweepProgress.h"
 
 #include <QApplication>
 #include <QLabel>

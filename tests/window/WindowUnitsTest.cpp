@@ -1,12 +1,12 @@
 // The main window in inch-pound, driven by keys: values typed in °F and fpm are kept in the
 // engine's °C and m/s, the data file is koru-sweep --units ip's, and the choice outlives a restart.
-#include "sweep/CtrlMain.h"
+#include "window/CtrlMain.h"
 
 #include "numedit/TxFmtEdit.h"
 #include "support/FormPlacement.h"
 #include "support/RegistryIni.h"
-#include "sweep/CoilSelectDialog.h"
-#include "sweep/CurrentPanel.h"
+#include "window/CoilSelectDialog.h"
+#include "window/CurrentPanel.h"
 
 #include "../tools/KoruSweepProcess.h"
 #include "FileBytes.h"

@@ -1,4 +1,4 @@
-#include "sweep/SweepSetup.h"
+#include "window/SweepSetup.h"
 
 #include "study/SweepGrid.h"
 #include "support/FormPlacement.h"

@@ -1,8 +1,8 @@
 #pragma once
 // How the main window's tests drive it: as a user does, by keys, with the window writing into a
 // folder of its own and the settings fresh.
-#include "sweep/CtrlMain.h"
-#include "sweep/LoopVariables.h"
+#include "window/CtrlMain.h"
+#include "study/LoopVariables.h"
 
 #include "FreshSettings.h"
 #include "TempDir.h"

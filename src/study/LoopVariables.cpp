@@ -1,4 +1,4 @@
-#include "sweep/LoopVariables.h"
+#include "study/LoopVariables.h"
 
 #include <algorithm>
 #include <cctype>

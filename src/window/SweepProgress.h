@@ -2,7 +2,7 @@
 // The main window's view of a running sweep: status text, model name, progress bar with points
 // done, total and time left, and message boxes. The bar is brought up to date when the run lets
 // the screen breathe, not after every point.
-#include "sweep/SweepRun.h"
+#include "study/SweepRun.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "sweep/ResultsFile.h"
+#include "study/ResultsFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "sweep/CtrlMain.h"
+#include "window/CtrlMain.h"
 
 #include "editor/TxIniPad.h"
 #include "engine/ComCreate.h"
@@ -11,16 +11,16 @@
 #include "study/SolveReport.h"
 #include "study/WorkerCount.h"
 #include "study/WorkerThreads.h"
-#include "sweep/CoilSelectDialog.h"
-#include "sweep/CurrentPanel.h"
-#include "sweep/EntryKeys.h"
-#include "sweep/StudyBox.h"
+#include "window/CoilSelectDialog.h"
+#include "window/CurrentPanel.h"
+#include "window/EntryKeys.h"
+#include "window/StudyBox.h"
 #include "study/FailedPointsText.h"
-#include "sweep/ExceptionReport.h"
-#include "sweep/SweepProgress.h"
-#include "sweep/SweepSetup.h"
-#include "sweep/ViewIcon.h"
-#include "sweep/WindowUnits.h"
+#include "window/ExceptionReport.h"
+#include "window/SweepProgress.h"
+#include "window/SweepSetup.h"
+#include "window/ViewIcon.h"
+#include "window/WindowUnits.h"
 
 #include <QApplication>
 #include <QCloseEvent>

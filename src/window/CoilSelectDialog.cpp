@@ -1,4 +1,4 @@
-#include "sweep/CoilSelectDialog.h"
+#include "window/CoilSelectDialog.h"
 
 #include "engine/ComCreate.h"
 #include "results/ResultsFormat.h"

@@ -1,4 +1,4 @@
-#include "sweep/SweepRun.h"
+#include "study/SweepRun.h"
 #include "study/FailedPointsText.h"
 #include "study/InterruptedRun.h"
 

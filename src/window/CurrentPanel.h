@@ -4,8 +4,8 @@
 // The window hands the variable in; a value typed into an edit goes out by signal when the focus
 // leaves it, always in the engine's unit, so that the panel knows nothing of the window or the
 // table behind it.
-#include "sweep/LoopVariables.h"
-#include "sweep/WindowUnits.h"
+#include "study/LoopVariables.h"
+#include "window/WindowUnits.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "sweep/ViewIcon.h"
+#include "window/ViewIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>
