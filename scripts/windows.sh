@@ -67,7 +67,29 @@ units_reference="$root/$win_dir/reference/Units-linux.csv"
 (cd "$tmp" && XDG_CONFIG_HOME="$tmp/config" "$root/$linux_dir/bin/koru-sweep" $design_args -o "$design_reference")
 (cd "$tmp" && XDG_CONFIG_HOME="$tmp/config" "$root/$linux_dir/bin/koru-sweep" $units_args -o "$units_reference")
 
-cmake -S . -B "$win_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+# The window needs Qt for MinGW, which scripts/qt-mingw.sh builds once from Debian's sources and
+# then keeps in a cache (KORU_WINDOWS_QT=yes, the default; see the README for how long the first
+# build takes). KORU_WINDOWS_QT=cached takes it only when it is built already, =no never.
+qt_prefix=""
+case "${KORU_WINDOWS_QT:-yes}" in
+  yes)
+    scripts/qt-mingw.sh
+    qt_prefix=$(scripts/qt-mingw.sh --prefix)
+    ;;
+  cached)
+    qt_prefix=$(scripts/qt-mingw.sh --prefix)
+    [ -n "$qt_prefix" ] || echo "windows: Qt for MinGW is not built yet (scripts/qt-mingw.sh); the window is left out"
+    ;;
+esac
+if [ -n "$qt_prefix" ]; then
+  # Qt's toolchain file: MinGW with its runtime as DLLs, shared with Qt's.
+  toolchain="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake"
+  gui=ON
+else
+  toolchain="$root/cmake/mingw-w64.cmake"
+  gui=OFF
+fi
+cmake -S . -B "$win_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKORU_BUILD_GUI=$gui \
   -DCMAKE_BUILD_TYPE=${KORU_BUILD_TYPE:-Debug} -DKORU_WERROR=$werror -DKORU_REFERENCE_RESULTS="$reference"
 cmake --build "$win_dir"
 
@@ -116,6 +138,22 @@ compare "lhs design" "$design_reference" "$tmp/windows-design.csv" inputs
 compare "inch-pound units" "$units_reference" "$tmp/windows-units.csv" inputs
 
 ctest --test-dir "$win_dir" --output-on-failure -j2
+
+if [ "$gui" = ON ]; then
+  # The window on Windows' own platform plugin, on an X server, in a Wine desktop that draws the
+  # Windows frame: Connect, Loop, and the README's screenshot (copied into docs/ when
+  # KORU_DOCS_SHOTS is set).
+  scripts/install-missing.sh xvfb xauth
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f </dev/null >/dev/null 2>&1
+  shot="$root/$win_dir/windows-main-window.png"
+  (cd "$tmp" && QT_QPA_PLATFORM=windows xvfb-run -a -s "-screen 0 1024x768x24" \
+    wine "$root/$win_dir/bin/koru-window-smoke.exe" "$shot" </dev/null)
+  wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f </dev/null >/dev/null 2>&1
+  if [ -n "${KORU_DOCS_SHOTS:-}" ]; then
+    cp "$shot" "$root/docs/windows-main-window.png"
+  fi
+fi
 
 # ---- The installer: made, installed silently for one user in a fresh prefix, used, uninstalled.
 (cd "$win_dir" && cpack -G NSIS)

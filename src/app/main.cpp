@@ -5,6 +5,7 @@
 #include "support/EngineRegistry.h"
 #include "support/FormPlacement.h"
 #include "support/MakerInfo.h"
+#include "study/WorkerThreads.h"
 #include "window/CtrlMain.h"
 
 #include <QApplication>
@@ -17,7 +18,24 @@
 #include <cstring>
 #include <memory>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
+
+// A Windows program with a window of its own has no console: what it prints for --help,
+// --version or a wrong option goes to the console it was started from, where there is one and
+// standard output is not already a file or a pipe.
+void UseParentConsole()
+{
+#ifdef _WIN32
+    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+#endif
+}
 
 void DescribeCommandLine(QCommandLineParser& parser)
 {
@@ -68,6 +86,7 @@ void ParseOrExit(QCommandLineParser& parser)
 
 int main(int argc, char** argv)
 {
+    UseParentConsole();
     if (AsksForInformation(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCommandLineParser parser;
@@ -78,13 +97,18 @@ int main(int argc, char** argv)
     InitMakerInfo();
     int result = 0;
     {
+        // The engine is created and called on this thread: on Windows a COM apartment.
+        const TComApartment apartment;
         // QApplication takes its own options (-platform, -style...) out of the arguments first.
         QApplication app(argc, argv);
         QCommandLineParser parser;
         DescribeCommandLine(parser);
         ParseOrExit(parser);
         RegisterSimEngine();
+#ifndef _WIN32
+        // On Windows the engine is found through COM's own registrations, as koru-sweep.exe finds it.
         InstallEngineLookup();
+#endif
 
         auto control = std::make_unique<TControlForm>();
         ControlForm = control.get();

@@ -8,3 +8,10 @@ endif()
 
 include(GNUInstallDirs)
 install(TARGETS KoruControl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(WIN32)
+  # A window of its own, no console; --help and --version find the console it was started from.
+  set_target_properties(KoruControl PROPERTIES WIN32_EXECUTABLE ON)
+  target_link_libraries(KoruControl PRIVATE ole32)
+  include(${PROJECT_SOURCE_DIR}/cmake/WindowsQtRuntime.cmake)
+endif()

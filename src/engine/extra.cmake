@@ -6,6 +6,8 @@ if(WIN32)
   # koru_sim_engine.dll, as regsvr32 and the registry name it.
   set_target_properties(koru_sim_engine PROPERTIES PREFIX "")
   target_link_libraries(koru_sim_engine PRIVATE advapi32)
+  # Loaded into other programs through COM: it brings its own runtimes.
+  target_link_options(koru_sim_engine PRIVATE -static)
   if(COMMAND koru_embed_version_info)
     koru_embed_version_info(koru_sim_engine DESCRIPTION "KoruControl simulated coil engine")
   endif()

@@ -26,6 +26,10 @@
 
 enum TRegistryRoot { rrCurrentUser, rrLocalMachine };
 
+#ifdef _WIN32
+class TWinRegistryIni; // on Windows the store is the registry itself (support/win)
+#endif
+
 class ERegistryIniError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -97,4 +101,7 @@ private:
     std::shared_ptr<const std::string> FLoaded;
     bool FWrote = false;
     std::vector<TChange> FChanges;
+#ifdef _WIN32
+    std::unique_ptr<TWinRegistryIni> FRegistry;
+#endif
 };

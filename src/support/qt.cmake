@@ -11,10 +11,15 @@ set(KORU_MAKER_TEL "+64 4 555 0100" CACHE STRING "Maker information default: tel
 configure_file(${CMAKE_CURRENT_LIST_DIR}/MakerDefaults.h.in ${CMAKE_CURRENT_BINARY_DIR}/support/MakerDefaults.h @ONLY)
 
 list(APPEND KORU_SETTINGS_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/RegistryIni.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IniDocument.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafeSave.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MakerInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EngineRegistry.cpp)
+# The settings store: the registry itself on Windows, an INI file that stands in for it elsewhere.
+if(WIN32)
+  list(APPEND KORU_SETTINGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/win/RegistryIniWin.cpp)
+else()
+  list(APPEND KORU_SETTINGS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/RegistryIni.cpp)
+endif()
 list(APPEND KORU_WIDGETS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FormPlacement.cpp)

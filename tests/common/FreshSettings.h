@@ -1,7 +1,13 @@
 #pragma once
 // A fresh settings folder for one test: the user's and the machine's configuration folders point
-// into a temporary folder until the test ends.
+// into a temporary folder until the test ends. On Windows the settings are the registry of the
+// Wine prefix the tests run in: the program's key is emptied before and after the test, and the
+// tests that use it run one at a time (koru_add_test).
 #include "TempDir.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <QByteArray>
 #include <QDir>
@@ -13,6 +19,10 @@
 
 class TFreshSettings {
 public:
+#ifdef _WIN32
+    TFreshSettings() { EraseMakerKey(); }
+    ~TFreshSettings() { EraseMakerKey(); }
+#else
     TFreshSettings()
     {
         Save("XDG_CONFIG_HOME", FOldHome);
@@ -25,6 +35,7 @@ public:
         Restore("XDG_CONFIG_HOME", FOldHome);
         Restore("XDG_CONFIG_DIRS", FOldDirs);
     }
+#endif
     TFreshSettings(const TFreshSettings&) = delete;
     TFreshSettings& operator=(const TFreshSettings&) = delete;
 
@@ -46,6 +57,9 @@ public:
     }
 
 private:
+#ifdef _WIN32
+    static void EraseMakerKey() { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Corvane"); }
+#else
     static void Save(const char* name, std::optional<std::string>& old)
     {
         if (const char* value = std::getenv(name))
@@ -58,6 +72,7 @@ private:
         else
             unsetenv(name);
     }
+#endif
 
     TTempDir FDir;
     std::optional<std::string> FOldHome, FOldDirs;

@@ -4,7 +4,7 @@ koru_add_test(test_support_verinfo
 # The tests read the version block of the program's own executable.
 add_dependencies(test_support_verinfo koru-sweep)
 
-if(KORU_BUILD_GUI)
+if(KORU_BUILD_GUI AND NOT WIN32) # on Windows the store is the registry: tests/win
   koru_add_test(test_support_settings QT
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/RegistryIniTest.cpp ${CMAKE_CURRENT_LIST_DIR}/MakerInfoTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/EngineRegistryTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FormPlacementTest.cpp

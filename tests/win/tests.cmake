@@ -16,3 +16,14 @@ add_dependencies(test_win_platform koru-sweep koru_sim_engine)
 target_compile_definitions(test_win_platform PRIVATE $<$<CONFIG:Debug>:KORU_DEBUG_BUILD>
   KORU_REFERENCE_RESULTS="${KORU_REFERENCE_RESULTS}"
   KORU_SIM_CLSID="${KORU_SIM_CLSID}" KORU_SIM_CLSID_W=L"${KORU_SIM_CLSID}")
+
+if(TARGET koru_widgets)
+  # The window on Windows' own platform plugin: scripts/windows.sh runs it on an X server, where
+  # it clicks Connect and Loop and takes the README's screenshot. Not a CTest test: CTest runs
+  # without a display, on the offscreen plugin.
+  add_executable(koru-window-smoke ${CMAKE_CURRENT_LIST_DIR}/WindowSmoke.cpp)
+  target_link_libraries(koru-window-smoke PRIVATE koru_widgets Qt6::Test koru_warnings)
+  if(COMMAND koru_embed_version_info)
+    koru_embed_version_info(koru-window-smoke) # the main window reads it at start-up
+  endif()
+endif()

@@ -222,6 +222,27 @@ std::vector<std::string> TWinRegistryIni::ReadSections() const
     return sections;
 }
 
+std::vector<std::string> TWinRegistryIni::ReadSection(const std::string& section) const
+{
+    std::vector<std::string> names;
+    if (!FKey)
+        return names;
+    HKEY key = FKey;
+    if (!section.empty() && RegOpenKeyExW(FKey, Wide(section).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return names;
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[16384]; // a value name has at most 16,383 characters
+        DWORD length = 16384;
+        if (RegEnumValueW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        if (length > 0) // the key's default value has no name
+            names.push_back(WideToUtf8(std::wstring_view(name, length)));
+    }
+    if (key != FKey)
+        RegCloseKey(key);
+    return names;
+}
+
 void TWinRegistryIni::EraseSection(const std::string& section)
 {
     if (!FWritable)

@@ -41,6 +41,8 @@ public:
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& ident) const;
     std::vector<std::string> ReadSections() const;
+    // The names of the section's values; none when the section does not exist.
+    std::vector<std::string> ReadSection(const std::string& section) const;
     // Removes the section's key with everything below it; nothing to do when there is none.
     void EraseSection(const std::string& section);
     void DeleteKey(const std::string& section, const std::string& ident);
