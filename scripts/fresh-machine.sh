@@ -18,6 +18,8 @@ cd "$(dirname "$0")/.."
 src=$(pwd)
 
 scripts/install-missing.sh mmdebstrap lintian devscripts git
+# The package checks below: binutils to read the ELF files.
+scripts/install-missing.sh binutils
 # The README's copies of the example files the stages below run.
 scripts/readme-examples.sh
 
@@ -204,14 +206,36 @@ dpkg-deb -x "$deb" "$work/unpacked"
 elves=$(find "$work/unpacked" -type f -exec sh -c 'head -c 4 "$1" | grep -q "^.ELF"' sh {} \; -print | sort)
 [ -n "$elves" ] || { echo "fresh-machine: no ELF file in the package" >&2; exit 1; }
 hardened=yes
+# Control-flow integrity is reported but not required: Debian 12's start files have no endbr64,
+# so no program linked with them can honestly carry the IBT mark.
 # shellcheck disable=SC2086
-hardening-check $elves >"$work/hardening.txt" 2>&1 || hardened=no
+hardening-check --nocfprotection $elves >"$work/hardening.txt" 2>&1 || hardened=no
 sed "s|$work/unpacked||" "$work/hardening.txt"
 if [ $hardened = no ]; then
   echo "fresh-machine: hardening-check finds a protection missing" >&2
   exit 1
 fi
-step "hardening-check: every protection in every ELF file"
+# An ELF file marked for IBT must begin its start-up code (_start, _init, _fini: the entry point,
+# DT_INIT and DT_FINI) with endbr64, or the mark claims a protection the code lacks.
+false_marks=0
+for f in $elves; do
+  readelf -n "$f" 2>/dev/null | grep -q 'x86 feature:.*IBT' || continue
+  for a in $(readelf -h "$f" | awk '/Entry point address/ { print $4 }') \
+           $(readelf -d "$f" | awk '$2 == "(INIT)" || $2 == "(FINI)" { print $3 }'); do
+    [ "$((a))" = 0 ] && continue
+    first=$(objdump -d --start-address=$((a)) --stop-address=$((a + 4)) "$f" |
+      awk -F'\t' 'NF >= 3 { print $3; exit }')
+    case $first in
+      endbr64*) ;;
+      *)
+        echo "fresh-machine: ${f#"$work/unpacked"} is marked for IBT, but its code at $a begins with '$first', not endbr64" >&2
+        false_marks=1
+        ;;
+    esac
+  done
+done
+[ $false_marks = 0 ] || exit 1
+step "hardening-check: every protection it requires in every ELF file, and no false IBT mark"
 
 [ -n "${KORU_FRESH_DEB:-}" ] || [ "${KORU_FRESH_KEEP:-}" = 1 ] || rm -rf --one-file-system "$r1"
 
