@@ -18,8 +18,8 @@ cd "$(dirname "$0")/.."
 src=$(pwd)
 
 scripts/install-missing.sh mmdebstrap lintian devscripts git
-# The package checks below: binutils to read the ELF files.
-scripts/install-missing.sh binutils
+# The package checks below: appstream-util for the metainfo, binutils to read the ELF files.
+scripts/install-missing.sh appstream-util binutils
 # The README's copies of the example files the stages below run.
 scripts/readme-examples.sh
 
@@ -237,6 +237,42 @@ done
 [ $false_marks = 0 ] || exit 1
 step "hardening-check: every protection it requires in every ELF file, and no false IBT mark"
 
+# What a software centre, apt and man expect of the package.
+pkg_fail() { echo "fresh-machine: $*" >&2; exit 1; }
+u="$work/unpacked/usr/share"
+metainfo="$u/metainfo/koru-control.metainfo.xml"
+[ -f "$metainfo" ] || pkg_fail "no AppStream metainfo at /usr/share/metainfo/koru-control.metainfo.xml"
+appstream-util validate-relax "$metainfo" || pkg_fail "appstream-util validate-relax refuses the metainfo"
+launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+[ -f "$u/applications/$launchable" ] || pkg_fail "the metainfo launches '$launchable', which the package lacks"
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$u/icons/hicolor/${size}x$size/apps/koru-control.png"
+  file "$icon" 2>/dev/null | grep -q "PNG image data, $size x $size," ||
+    pkg_fail "no $size px icon: $(file "$icon" 2>&1 | sed "s|$work/unpacked||")"
+done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "$recommends" | grep -q '\bbash-completion\b' || pkg_fail "Recommends is '$recommends', without bash-completion"
+for page in KoruControl koru-sweep; do
+  text=$(zcat "$u/man/man1/$page.1.gz")
+  files=$(printf '%s\n' "$text" | sed -n '/^\.SH FILES/,/^\.SH /p')
+  environment=$(printf '%s\n' "$text" | sed -n '/^\.SH ENVIRONMENT/,/^\.SH /p')
+  printf '%s\n' "$files" | grep -q 'KoruControl/recovery' || pkg_fail "man $page names no recovery folder under FILES"
+  for name in XDG_CONFIG_HOME XDG_STATE_HOME; do
+    printf '%s\n' "$environment" | grep -q "^\.B $name\$" || pkg_fail "man $page has no $name under ENVIRONMENT"
+  done
+done
+# The version: the project's, then the commit's time in UTC, so that every commit's package is an
+# upgrade of the one before.
+version=$(dpkg-deb -f "$deb" Version)
+project_version=$(sed -n 's/^project(KoruControl VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+dpkg --compare-versions "$version" gt "$project_version" ||
+  pkg_fail "the package version $version is not above the project's $project_version"
+if [ -z "${KORU_FRESH_DEB:-}" ]; then
+  expected="$project_version+git$(date -u -d "@$(git log -1 --format=%ct HEAD)" +%Y%m%d.%H%M%S)"
+  [ "$version" = "$expected" ] || pkg_fail "the package version is $version, not $expected"
+fi
+step "package $version: metainfo valid, icons 16 to 256 px, Recommends bash-completion, man pages' FILES and ENVIRONMENT"
+
 [ -n "${KORU_FRESH_DEB:-}" ] || [ "${KORU_FRESH_KEEP:-}" = 1 ] || rm -rf --one-file-system "$r1"
 
 # ---- Root 2: a user's machine without any -dev package; the package and the test tools only.
@@ -319,8 +355,9 @@ if [ -z "$wid" ]; then
 fi
 caption=$(xdotool getwindowname "$wid")
 echo "main window $wid: $caption"
-if [ "$caption" != "KoruControl ${version%%-*}" ]; then
-  echo "the caption is not 'KoruControl ${version%%-*}'" >&2
+# The caption has the program's version, without the package's +git suffix.
+if [ "$caption" != "KoruControl ${version%%[-+]*}" ]; then
+  echo "the caption is not 'KoruControl ${version%%[-+]*}'" >&2
   kill $pid
   exit 1
 fi
