@@ -59,15 +59,15 @@ case "${1:-}" in
     prefix_maps="-ffile-prefix-map=$src_abs=. -ffile-prefix-map=$build_abs=."
     # Below /usr, GNUInstallDirs picks Debian's multiarch library folder. Debian's hardening
     # flags, every feature (fortified functions, stack protector, read-only relocations bound at
-    # start-up), as a Debian package build gets them, plus the control-flow and stack-clash
-    # protection that Debian 12's defaults leave out; they stay in the build folder's cache.
+    # start-up), as a Debian package build gets them, plus the stack-clash protection that
+    # Debian 12's defaults leave out; they stay in the build folder's cache.
+    # -fcf-protection puts endbr64 into our own code only. Debian 12's start files (Scrt1.o,
+    # crti.o, crtn.o) have none, so the linker rightly leaves the programs unmarked for IBT and
+    # shadow stacks; forcing the mark (-z ibt -z shstk) would claim a protection they lack.
     flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
     cflags="$(flags CPPFLAGS) $(flags CFLAGS) -fcf-protection -fstack-clash-protection $prefix_maps"
     cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS) -fcf-protection -fstack-clash-protection $prefix_maps"
-    # Every object of ours carries the control-flow property, but Debian 12's glibc start files
-    # (Scrt1.o, crti.o, crtn.o) carry none, and the linker would drop it from the output: it is
-    # set for the output explicitly. The start files make no indirect jump into our code.
-    ldflags="$(flags LDFLAGS) -Wl,-z,ibt -Wl,-z,shstk"
+    ldflags="$(flags LDFLAGS)"
     KORU_CMAKE_ARGS="-DCMAKE_INSTALL_PREFIX=/usr ${KORU_CMAKE_ARGS:-}" configure_and_build \
       "-DCMAKE_C_FLAGS=$cflags" "-DCMAKE_CXX_FLAGS=$cxxflags" \
       "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags" "-DCMAKE_MODULE_LINKER_FLAGS=$ldflags"

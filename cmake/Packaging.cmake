@@ -1,11 +1,13 @@
 # The Debian package, koru-control_<version>_amd64.deb: `./build.sh package`, which configures
 # with CMAKE_INSTALL_PREFIX=/usr (so that GNUInstallDirs picks the multiarch library folder) and
 # runs CPack's DEB generator. The programs and the engine library have their install() rules
-# beside their targets; this file adds the desktop entry, the icons, the manual pages and the
-# package's documents.
+# beside their targets; this file adds the desktop entry, its AppStream metainfo, the icons, the
+# manual pages and the package's documents.
 #
-# The 48 px icon is rendered from the SVG when the SVG changes:
-#   rsvg-convert -w 48 -h 48 packaging/icons/koru-control.svg -o packaging/icons/koru-control-48.png
+# The PNG icons, 16 to 256 px, are rendered from the SVG when the SVG changes (librsvg2-bin):
+#   for s in 16 22 24 32 48 64 128 256; do
+#     rsvg-convert -w $s -h $s packaging/icons/koru-control.svg -o packaging/icons/koru-control-$s.png
+#   done
 #
 # On Windows, the installer KoruControl-<version>-win64.exe: `cpack -G NSIS` in the cross build
 # (scripts/windows.sh), with the template in packaging/windows, which installs for one user.
@@ -38,6 +40,30 @@ set(_koru_pkg ${CMAKE_CURRENT_LIST_DIR}/../packaging)
 set(_koru_pkg_out ${CMAKE_BINARY_DIR}/packaging)
 set(_koru_doc ${CMAKE_INSTALL_DATADIR}/doc/koru-control)
 
+# The package's version rises with every commit, so that apt takes a newer build as an upgrade:
+# PROJECT_VERSION, "+git" and the commit's time in UTC, 1.2.2.0+git20261218.102500. The same
+# commit gives the same version, so the package stays reproducible. An exported tree (git archive)
+# has the time written into packaging/commit-time (see packaging/.gitattributes); a checkout
+# asks git.
+file(STRINGS ${_koru_pkg}/commit-time _koru_commit_time LIMIT_COUNT 1)
+if(NOT _koru_commit_time MATCHES "^[0-9]+$" AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/../.git)
+  execute_process(COMMAND git -C ${CMAKE_CURRENT_LIST_DIR}/.. log -1 --format=%ct
+    OUTPUT_VARIABLE _koru_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(_koru_commit_time MATCHES "^[0-9]+$")
+  execute_process(COMMAND date -u -d @${_koru_commit_time} +%Y%m%d.%H%M%S
+    OUTPUT_VARIABLE _koru_commit_stamp OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "date could not read the commit time '${_koru_commit_time}'")
+  endif()
+  set(KORU_PACKAGE_VERSION ${PROJECT_VERSION}+git${_koru_commit_stamp})
+else()
+  set(KORU_PACKAGE_VERSION ${PROJECT_VERSION})
+  message(WARNING "Neither a git checkout nor a tree exported by git archive: the package "
+    "version is plain ${PROJECT_VERSION}, which a build of another commit does not raise")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_koru_pkg}/commit-time)
+
 # The changelog's newest entry names the version being packaged; a release changes both.
 file(STRINGS ${_koru_pkg}/changelog _koru_changelog_top LIMIT_COUNT 1)
 if(NOT _koru_changelog_top MATCHES "^koru-control \\(${PROJECT_VERSION}\\) ")
@@ -67,12 +93,15 @@ install(FILES ${_koru_pkg}/completion/koru-sweep DESTINATION ${CMAKE_INSTALL_DAT
 install(FILES ${_koru_pkg}/lintian/koru-control DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 install(FILES ${_koru_pkg}/icons/koru-control.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-install(FILES ${_koru_pkg}/icons/koru-control-48.png
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME koru-control.png)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${_koru_pkg}/icons/koru-control-${size}.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME koru-control.png)
+endforeach()
+install(FILES ${_koru_pkg}/koru-control.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME koru-control)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${KORU_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR "${KORU_MAKER_COMPANY}")
 set(CPACK_PACKAGE_CONTACT "${KORU_MAKER_COMPANY} <${KORU_MAKER_EMAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "parametric grid sweeps of a cooling-coil rating engine")
@@ -100,6 +129,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # library names them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+# koru-sweep's completion is read only where bash-completion is installed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
 # The engine library is a plugin in a private folder: no shlibs entry and no ldconfig. CPack's own
 # maintainer scripts would call ldconfig for any shared library, so it makes none.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)

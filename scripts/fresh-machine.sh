@@ -18,6 +18,8 @@ cd "$(dirname "$0")/.."
 src=$(pwd)
 
 scripts/install-missing.sh mmdebstrap lintian devscripts git
+# The package checks below: appstream-util for the metainfo, binutils to read the ELF files.
+scripts/install-missing.sh appstream-util binutils
 # The README's copies of the example files the stages below run.
 scripts/readme-examples.sh
 
@@ -204,14 +206,72 @@ dpkg-deb -x "$deb" "$work/unpacked"
 elves=$(find "$work/unpacked" -type f -exec sh -c 'head -c 4 "$1" | grep -q "^.ELF"' sh {} \; -print | sort)
 [ -n "$elves" ] || { echo "fresh-machine: no ELF file in the package" >&2; exit 1; }
 hardened=yes
+# Control-flow integrity is reported but not required: Debian 12's start files have no endbr64,
+# so no program linked with them can honestly carry the IBT mark.
 # shellcheck disable=SC2086
-hardening-check $elves >"$work/hardening.txt" 2>&1 || hardened=no
+hardening-check --nocfprotection $elves >"$work/hardening.txt" 2>&1 || hardened=no
 sed "s|$work/unpacked||" "$work/hardening.txt"
 if [ $hardened = no ]; then
   echo "fresh-machine: hardening-check finds a protection missing" >&2
   exit 1
 fi
-step "hardening-check: every protection in every ELF file"
+# An ELF file marked for IBT must begin its start-up code (_start, _init, _fini: the entry point,
+# DT_INIT and DT_FINI) with endbr64, or the mark claims a protection the code lacks.
+false_marks=0
+for f in $elves; do
+  readelf -n "$f" 2>/dev/null | grep -q 'x86 feature:.*IBT' || continue
+  for a in $(readelf -h "$f" | awk '/Entry point address/ { print $4 }') \
+           $(readelf -d "$f" | awk '$2 == "(INIT)" || $2 == "(FINI)" { print $3 }'); do
+    [ "$((a))" = 0 ] && continue
+    first=$(objdump -d --start-address=$((a)) --stop-address=$((a + 4)) "$f" |
+      awk -F'\t' 'NF >= 3 { print $3; exit }')
+    case $first in
+      endbr64*) ;;
+      *)
+        echo "fresh-machine: ${f#"$work/unpacked"} is marked for IBT, but its code at $a begins with '$first', not endbr64" >&2
+        false_marks=1
+        ;;
+    esac
+  done
+done
+[ $false_marks = 0 ] || exit 1
+step "hardening-check: every protection it requires in every ELF file, and no false IBT mark"
+
+# What a software centre, apt and man expect of the package.
+pkg_fail() { echo "fresh-machine: $*" >&2; exit 1; }
+u="$work/unpacked/usr/share"
+metainfo="$u/metainfo/koru-control.metainfo.xml"
+[ -f "$metainfo" ] || pkg_fail "no AppStream metainfo at /usr/share/metainfo/koru-control.metainfo.xml"
+appstream-util validate-relax "$metainfo" || pkg_fail "appstream-util validate-relax refuses the metainfo"
+launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+[ -f "$u/applications/$launchable" ] || pkg_fail "the metainfo launches '$launchable', which the package lacks"
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$u/icons/hicolor/${size}x$size/apps/koru-control.png"
+  file "$icon" 2>/dev/null | grep -q "PNG image data, $size x $size," ||
+    pkg_fail "no $size px icon: $(file "$icon" 2>&1 | sed "s|$work/unpacked||")"
+done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+echo "$recommends" | grep -q '\bbash-completion\b' || pkg_fail "Recommends is '$recommends', without bash-completion"
+for page in KoruControl koru-sweep; do
+  text=$(zcat "$u/man/man1/$page.1.gz")
+  files=$(printf '%s\n' "$text" | sed -n '/^\.SH FILES/,/^\.SH /p')
+  environment=$(printf '%s\n' "$text" | sed -n '/^\.SH ENVIRONMENT/,/^\.SH /p')
+  printf '%s\n' "$files" | grep -q 'KoruControl/recovery' || pkg_fail "man $page names no recovery folder under FILES"
+  for name in XDG_CONFIG_HOME XDG_STATE_HOME; do
+    printf '%s\n' "$environment" | grep -q "^\.B $name\$" || pkg_fail "man $page has no $name under ENVIRONMENT"
+  done
+done
+# The version: the project's, then the commit's time in UTC, so that every commit's package is an
+# upgrade of the one before.
+version=$(dpkg-deb -f "$deb" Version)
+project_version=$(sed -n 's/^project(KoruControl VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+dpkg --compare-versions "$version" gt "$project_version" ||
+  pkg_fail "the package version $version is not above the project's $project_version"
+if [ -z "${KORU_FRESH_DEB:-}" ]; then
+  expected="$project_version+git$(date -u -d "@$(git log -1 --format=%ct HEAD)" +%Y%m%d.%H%M%S)"
+  [ "$version" = "$expected" ] || pkg_fail "the package version is $version, not $expected"
+fi
+step "package $version: metainfo valid, icons 16 to 256 px, Recommends bash-completion, man pages' FILES and ENVIRONMENT"
 
 [ -n "${KORU_FRESH_DEB:-}" ] || [ "${KORU_FRESH_KEEP:-}" = 1 ] || rm -rf --one-file-system "$r1"
 
@@ -295,8 +355,9 @@ if [ -z "$wid" ]; then
 fi
 caption=$(xdotool getwindowname "$wid")
 echo "main window $wid: $caption"
-if [ "$caption" != "KoruControl ${version%%-*}" ]; then
-  echo "the caption is not 'KoruControl ${version%%-*}'" >&2
+# The caption has the program's version, without the package's +git suffix.
+if [ "$caption" != "KoruControl ${version%%[-+]*}" ]; then
+  echo "the caption is not 'KoruControl ${version%%[-+]*}'" >&2
   kill $pid
   exit 1
 fi

@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,25 +51,68 @@ void DescribeCommandLine(QCommandLineParser& parser)
                                  QStringLiteral("[FILE]"));
 }
 
-// --help and --version are answered without a window system, so that they work over ssh or in a
-// script; only the exact option names count, up to a "--".
-bool AsksForInformation(int argc, char** argv)
+// QApplication's own options, which it takes out of argv as it is made: those of QGuiApplication,
+// QApplication and the X11 platform in Qt 6. Qt has no way to list them without making the
+// application, and making it needs a display, so they are written out here: the command line can
+// then be judged, and --help, --version or a wrong option answered, where no display is. A name
+// here that the platform in use does not take is left to the second look, once the application
+// is made.
+struct TQtOption {
+    const char* Name;
+    bool TakesValue;
+    bool ValueAfterEquals; // also NAME=VALUE in one word
+};
+constexpr TQtOption QtOptions[] = {
+    {"platform", true, false},  {"platformpluginpath", true, false}, {"platformtheme", true, false},
+    {"plugin", true, false},    {"qwindowgeometry", true, false},    {"qwindowtitle", true, false},
+    {"qwindowicon", true, false}, {"session", true, false},          {"reverse", false, false},
+    {"testability", false, false}, {"qmljsdebugger", false, true},   {"style", true, true},
+    {"stylesheet", true, true}, {"widgetcount", false, false},       {"qdevel", false, false},
+    {"qdebug", false, false},   {"display", true, false},            {"name", true, false},
+    {"visual", true, false},    {"geometry", true, false},           {"title", true, false},
+    {"icon", true, false},      {"nograb", false, false},            {"dograb", false, false},
+};
+
+// The arguments without Qt's own options and their values; Qt takes "--NAME" as "-NAME", and
+// looks for its options past a "--" too.
+QStringList WithoutQtOptions(int argc, char** argv)
 {
+    QStringList rest;
+    if (argc > 0)
+        rest << QString::fromLocal8Bit(argv[0]);
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strcmp(a, "--") == 0)
-            return false;
-        for (const char* name : {"-h", "-?", "--help", "--help-all", "-v", "--version"})
-            if (std::strcmp(a, name) == 0)
-                return true;
+        const TQtOption* found = nullptr;
+        bool valueJoined = false;
+        if (a[0] == '-') {
+            const char* name = a[1] == '-' ? a + 2 : a + 1;
+            for (const TQtOption& option : QtOptions) {
+                const std::size_t length = std::strlen(option.Name);
+                if (std::strncmp(name, option.Name, length) != 0)
+                    continue;
+                if (name[length] == '\0' && (option.TakesValue || !option.ValueAfterEquals)) {
+                    found = &option;
+                    break;
+                }
+                if (name[length] == '=' && option.ValueAfterEquals) {
+                    found = &option;
+                    valueJoined = true;
+                    break;
+                }
+            }
+        }
+        if (!found)
+            rest << QString::fromLocal8Bit(a);
+        else if (found->TakesValue && !valueJoined)
+            ++i;
     }
-    return false;
+    return rest;
 }
 
 // Exits when the command line asks for help or the version (0) or is wrong (2).
-void ParseOrExit(QCommandLineParser& parser)
+void ParseOrExit(QCommandLineParser& parser, const QStringList& arguments)
 {
-    const bool parsed = parser.parse(QCoreApplication::arguments());
+    const bool parsed = parser.parse(arguments);
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
     if (parser.isSet(QStringLiteral("help-all")))
@@ -82,28 +126,40 @@ void ParseOrExit(QCommandLineParser& parser)
     }
 }
 
+// Answers --help, --version and a wrong option before any window system is needed, so that they
+// work over ssh, in a script, or where no display is.
+void AnswerWithoutDisplay(int argc, char** argv)
+{
+    const QStringList arguments = WithoutQtOptions(argc, argv);
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
+    const bool parsed = parser.parse(arguments);
+    if (parsed && !parser.isSet(QStringLiteral("help")) && !parser.isSet(QStringLiteral("help-all")) &&
+        !parser.isSet(QStringLiteral("version")))
+        return;
+    // The help text names the program as the application gives it.
+    QCoreApplication app(argc, argv);
+    ParseOrExit(parser, arguments);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     UseParentConsole();
-    if (AsksForInformation(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        QCommandLineParser parser;
-        DescribeCommandLine(parser);
-        ParseOrExit(parser);
-    }
+    AnswerWithoutDisplay(argc, argv);
 
     InitMakerInfo();
     int result = 0;
     {
         // The engine is created and called on this thread: on Windows a COM apartment.
         const TComApartment apartment;
-        // QApplication takes its own options (-platform, -style...) out of the arguments first.
+        // QApplication takes its own options (-platform, -style...) out of the arguments first;
+        // what the platform in use does not take is refused here.
         QApplication app(argc, argv);
         QCommandLineParser parser;
         DescribeCommandLine(parser);
-        ParseOrExit(parser);
+        ParseOrExit(parser, QCoreApplication::arguments());
         RegisterSimEngine();
 #ifndef _WIN32
         // On Windows the engine is found through COM's own registrations, as koru-sweep.exe finds it.

@@ -1,6 +1,6 @@
 #!/bin/sh
 # KoruControl --version, --help and a wrong option: each answers on the terminal and ends without
-# a window; --version within 5 s.
+# a window, also where there is no display; --version within 5 s.
 #   command-line.sh KORUCONTROL VERSION
 set -u
 program=$1 version=$2
@@ -44,5 +44,32 @@ grep -q "bogus" "$tmp/bogus.err" && grep -q -- "--help" "$tmp/bogus.err" ||
   fail "--bogus: the message names neither the option nor --help: $(cat "$tmp/bogus.err")"
 [ -z "$(ls -A "$tmp/cwd")" ] || fail "--bogus left files: $(ls -A "$tmp/cwd")"
 
-[ $failed = 0 ] && echo "KoruControl's command line: --version, -v, --help, --bogus as expected"
+# Without any display, a wrong option is still refused with 2 and its message, Qt's own options
+# around it taken as Qt takes them; and Qt's options stop no answer.
+nodisplay() {
+  name=$1
+  shift
+  status=0
+  env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY timeout 5 "$program" "$@" \
+    >"$tmp/$name.out" 2>"$tmp/$name.err" </dev/null || status=$?
+}
+for args in "--no-such-option" "-style Fusion --no-such-option -reverse" \
+  "--platform xcb -qwindowtitle --no-such-option --no-such-option" "-style=Fusion FILE --no-such-option"; do
+  # shellcheck disable=SC2086
+  nodisplay nosuch $args
+  [ "$status" = 2 ] || fail "'$args' without a display exited with $status, not 2: $(cat "$tmp/nosuch.err")"
+  grep -q "no-such-option" "$tmp/nosuch.err" && grep -q -- "--help" "$tmp/nosuch.err" ||
+    fail "'$args' without a display: the message names neither the option nor --help: $(cat "$tmp/nosuch.err")"
+done
+nodisplay qtversion -reverse -platform xcb --version
+[ "$status" = 0 ] && [ "$(cat "$tmp/qtversion.out")" = "KoruControl $version" ] ||
+  fail "-reverse -platform xcb --version without a display: status $status, '$(cat "$tmp/qtversion.out")'"
+
+# Qt's options still reach Qt: the window starts with them and is still up when timeout ends it.
+status=0
+(cd "$tmp/cwd" && timeout 3 "$program" -style Fusion -reverse -qwindowtitle Koru -widgetcount \
+  >"$tmp/qt.out" 2>"$tmp/qt.err" </dev/null) || status=$?
+[ "$status" = 124 ] || fail "Qt's own options: exited with $status before 3 s: $(cat "$tmp/qt.err")"
+
+[ $failed = 0 ] && echo "KoruControl's command line: --version, -v, --help, --bogus, without a display, Qt's options as expected"
 exit $failed
