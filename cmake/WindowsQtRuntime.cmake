@@ -24,7 +24,7 @@ foreach(lib ${_koru_qt_libs})
 endforeach()
 # QScintilla's import library lies in lib/, its DLL in bin/.
 get_filename_component(_koru_qsci_prefix ${QSCINTILLA_LIBRARY} DIRECTORY)
-list(APPEND _koru_runtime_files ${_koru_qsci_prefix}/../bin/qscintilla2_qt6.dll)
+list(APPEND _koru_runtime_files ${_koru_qsci_prefix}/../bin/libqscintilla2_qt6.dll)
 foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                   OUTPUT_VARIABLE _koru_dll OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -36,7 +36,8 @@ void Select(QsciScintilla& editor, long start, long end, bool caretAtStart)
 long ReplaceRange(QsciScintilla& editor, long start, long end, const QByteArray& text)
 {
     editor.SendScintilla(Sci::SCI_SETTARGETRANGE, start, end);
-    return editor.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<unsigned long>(text.size()), text.constData());
+    // uintptr_t: the overload that takes text, whatever width long has (32 bits on Windows).
+    return editor.SendScintilla(Sci::SCI_REPLACETARGET, static_cast<std::uintptr_t>(text.size()), text.constData());
 }
 
 // Every occurrence in [low, high), as repeated searches in the given direction would find them

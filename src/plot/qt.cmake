@@ -1,7 +1,7 @@
 # The chart window on the results file: Qt Charts draws it, Qt SVG exports it. A Windows build
 # whose Qt lacks them is made without the chart window (PlotUnavailable.cpp says so at Plot).
 if(WIN32)
-  find_package(Qt6 COMPONENTS Charts Svg)
+  find_package(Qt6 QUIET COMPONENTS Charts Svg)
 else()
   find_package(Qt6 REQUIRED COMPONENTS Charts Svg)
 endif()
