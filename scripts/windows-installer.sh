@@ -80,11 +80,12 @@ value() {
     }'
 }
 user_path() { value 'HKCU\Environment' Path; }
+# set_path PATH [TYPE]: the user's PATH, REG_EXPAND_SZ unless TYPE says otherwise; none when empty.
 set_path() {
   if [ -z "$1" ]; then
     wine reg delete 'HKCU\Environment' /v Path /f </dev/null >/dev/null 2>&1 || true
   else
-    wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$1" /f </dev/null >/dev/null 2>&1
+    wine reg add 'HKCU\Environment' /v Path /t "${2:-REG_EXPAND_SZ}" /d "$1" /f </dev/null >/dev/null 2>&1
   fi
 }
 
@@ -177,11 +178,15 @@ long_path() {
     printf "%s", substr(p, 1, n)
   }'
 }
+# Windows keeps PATH as REG_EXPAND_SZ, setx writes REG_SZ: the odd lengths take setx's, and the
+# type must stay what it was.
 for n in $path_lengths; do
   before=$(long_path "$n")
   [ ${#before} -eq "$n" ] || fail "the test PATH has ${#before} characters, not $n"
-  set_path "$before"
-  if [ "$n" -eq 0 ]; then with="REG_EXPAND_SZ $bin_dir"; else with="REG_EXPAND_SZ $before;$bin_dir"; fi
+  type=REG_EXPAND_SZ
+  [ $((n % 2)) -eq 0 ] || type=REG_SZ
+  set_path "$before" $type
+  if [ "$n" -eq 0 ]; then with="$type $bin_dir"; else with="$type $before;$bin_dir"; fi
   install_program
   [ "$(user_path)" = "$with" ] || fail "PATH of $n characters: after the install it is '$(user_path)'"
   install_program
@@ -190,7 +195,7 @@ for n in $path_lengths; do
   if [ "$n" -eq 0 ]; then
     [ -z "$(user_path)" ] || fail "no PATH before; after the uninstall it is '$(user_path)'"
   else
-    [ "$(user_path)" = "REG_EXPAND_SZ $before" ] || fail "PATH of $n characters: after the uninstall it is '$(user_path)'"
+    [ "$(user_path)" = "$type $before" ] || fail "PATH of $n characters: after the uninstall it is '$(user_path)'"
   fi
-  printf '%s\n' "installer: a PATH of $n characters: install, reinstall and uninstall, and it is the same bytes"
+  printf '%s\n' "installer: a PATH of $n characters ($type): install, reinstall and uninstall, and it is the same bytes"
 done
