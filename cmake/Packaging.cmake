@@ -10,7 +10,8 @@
 #   done
 #
 # On Windows, the installer KoruControl-<version>-win64.exe: `cpack -G NSIS` in the cross build
-# (scripts/windows.sh), with the template in packaging/windows, which installs for one user.
+# (scripts/windows.sh, which takes it through install, upgrade and uninstall with
+# scripts/windows-installer.sh), with the template in packaging/windows, which installs for one user.
 if(WIN32)
   set(_koru_win ${CMAKE_CURRENT_LIST_DIR}/../packaging/windows)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/../LICENSE DESTINATION . RENAME LICENSE.txt)
@@ -26,6 +27,8 @@ if(WIN32)
   set(CPACK_NSIS_DISPLAY_NAME "KoruControl ${PROJECT_VERSION}")
   set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_LIST_DIR}/../LICENSE)
   set(CPACK_KORU_SIM_CLSID "${KORU_SIM_CLSID}")
+  # The PATH editor travels inside the installer and its uninstaller (tools/koru-path).
+  set(CPACK_KORU_PATH_HELPER ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/koru-path.exe)
   set(CPACK_MODULE_PATH ${_koru_win})
   set(CPACK_STRIP_FILES ON)
   include(CPack)

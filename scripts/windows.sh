@@ -2,11 +2,14 @@
 # The Windows build: cross-compiles the core, the platform layer, koru-sweep.exe, the engine's
 # COM server DLL and the core's tests with MinGW-w64, and runs the tests through CTest under Wine
 # in a fresh prefix that lives in a temporary folder. Then it makes the installer with CPack's
-# NSIS generator and takes it through a silent install and uninstall in a second fresh prefix. The prefix's server is started here and
-# stopped here, so that no Wine process outlives the script or holds its output open.
+# NSIS generator and takes it through a silent install, upgrade and uninstall in a second fresh
+# prefix (scripts/windows-installer.sh). The prefix's server is started here and stopped here, so
+# that no Wine process outlives the script or holds its output open. The build is a Release
+# build, as the installer ships it.
 #
 #   scripts/windows.sh              build in build-win and test
 #   KORU_WIN_BUILD_DIR=...          another build folder for the cross build
+#   KORU_BUILD_TYPE=Debug           another build type (the installer then packs that build)
 #   KORU_LINUX_BUILD_DIR=...        a Linux build whose bin/koru-sweep makes the reference results
 #                                   (default build-win-ref, configured here without Qt if needed)
 set -eu
@@ -35,16 +38,11 @@ export WINEPREFIX="$tmp/prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 server_started=no
-install_prefix="$tmp/install-prefix"
 cleanup() {
   status=$?
   if [ "$server_started" = yes ]; then
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
-  fi
-  if [ -d "$install_prefix" ]; then
-    WINEPREFIX="$install_prefix" wineserver -k >/dev/null 2>&1 || true
-    WINEPREFIX="$install_prefix" wineserver -w >/dev/null 2>&1 || true
   fi
   rm -rf "$tmp"
   exit $status
@@ -90,7 +88,7 @@ else
   gui=OFF
 fi
 cmake -S . -B "$win_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKORU_BUILD_GUI=$gui \
-  -DCMAKE_BUILD_TYPE=${KORU_BUILD_TYPE:-Debug} -DKORU_WERROR=$werror -DKORU_REFERENCE_RESULTS="$reference"
+  -DCMAKE_BUILD_TYPE=${KORU_BUILD_TYPE:-Release} -DKORU_WERROR=$werror -DKORU_REFERENCE_RESULTS="$reference"
 cmake --build "$win_dir"
 
 echo "Starting a Wine prefix in $WINEPREFIX"
@@ -155,63 +153,8 @@ if [ "$gui" = ON ]; then
   fi
 fi
 
-# ---- The installer: made, installed silently for one user in a fresh prefix, used, uninstalled.
-(cd "$win_dir" && cpack -G NSIS)
-installer=$(ls "$root/$win_dir"/KoruControl-*-win64.exe)
-echo "installer: $(basename "$installer"), $(wc -c <"$installer") bytes"
+# The installer: made, then installed, used, upgraded and uninstalled in a fresh prefix of its own.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w >/dev/null 2>&1 || true
 server_started=no
-export WINEPREFIX="$install_prefix"
-mkdir -p "$WINEPREFIX"
-wineserver -p >/dev/null 2>&1 </dev/null
-wineboot -i >"$tmp/wineboot-install.log" 2>&1 </dev/null
-
-clsid="{6B1D2C0E-4F7A-4E55-9C1B-2A7D3E8F0C11}"
-engine_key="HKCU\\Software\\Classes\\CLSID\\$clsid"
-uninstall_key="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\KoruControl"
-other_key="HKCU\\Software\\Corvane\\OtherProgram"
-other_class="HKCU\\Software\\Classes\\CLSID\\{0F0E0D0C-0B0A-0908-0706-050403020100}"
-other_path='C:\Other\bin'
-installer_fail() { echo "installer: $*" >&2; exit 1; }
-has_key() { wine reg query "$1" </dev/null >/dev/null 2>&1; }
-user_path() { wine reg query 'HKCU\Environment' /v Path </dev/null 2>/dev/null | tr -d '\r' | awk '$1 == "Path" { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
-
-# Another program's keys, and a PATH of this user's own, which the round trip must leave as they are.
-wine reg add "$other_key" /v Keep /d yes /f </dev/null >/dev/null 2>&1
-wine reg add "$other_class\\InprocServer32" /ve /d 'C:\Other\other.dll' /f </dev/null >/dev/null 2>&1
-wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$other_path" /f </dev/null >/dev/null 2>&1
-
-wine "$installer" /S </dev/null
-installed=$(find "$WINEPREFIX/drive_c/users" -type d -path '*/AppData/Local/Programs/KoruControl' | head -n 1)
-[ -n "$installed" ] || installer_fail "nothing installed below AppData\\Local\\Programs"
-for f in bin/koru-sweep.exe bin/koru_sim_engine.dll LICENSE.txt README.txt Uninstall.exe; do
-  [ -f "$installed/$f" ] || installer_fail "$f is missing from the installed folder"
-done
-echo "installer: /S installed $(cd "$installed" && find . -type f | sort | tr '\n' ' ')"
-wine reg query "$engine_key\\InprocServer32" </dev/null 2>/dev/null | tr -d '\r' | grep -q 'koru_sim_engine.dll' ||
-  installer_fail "the engine is not registered for the user"
-case ";$(user_path);" in
-  *";$other_path;"*KoruControl*) printf '%s\n' "installer: the user's PATH is now $(user_path)" ;;
-  *) installer_fail "the user's PATH is '$(user_path)'" ;;
-esac
-
-# The installed koru-sweep.exe, through the engine the installer registered, against Linux.
-(cd "$tmp" && wine "$installed/bin/koru-sweep.exe" $compare_args -o installed.csv </dev/null)
-cmp "$reference" "$tmp/installed.csv" || installer_fail "the installed koru-sweep.exe's grid differs from Linux's"
-echo "installer: the installed koru-sweep.exe wrote the grid, the same bytes as Linux's ($(wc -l <"$reference") lines)"
-
-# The uninstaller copies itself away and returns at once; wait for the folder to go.
-wine "$installed/Uninstall.exe" /S </dev/null
-for i in $(seq 1 60); do
-  [ -e "$installed" ] || break
-  sleep 1
-done
-[ ! -e "$installed" ] || installer_fail "the uninstaller left $(find "$installed" | tr '\n' ' ')"
-left=$(find "$WINEPREFIX/drive_c" \( -iname 'koru-sweep.exe' -o -iname 'koru_sim_engine.dll' -o -iname 'KoruControl*' \) | head)
-[ -z "$left" ] || installer_fail "files of the program remain: $left"
-! has_key "$engine_key" || installer_fail "the engine's registration remains"
-! has_key "$uninstall_key" || installer_fail "the uninstall key remains"
-[ "$(user_path)" = "$other_path" ] || installer_fail "the user's PATH is '$(user_path)', not '$other_path'"
-has_key "$other_key" && has_key "$other_class" || installer_fail "another program's key went"
-printf '%s\n' "installer: /S uninstalled: no file, no engine registration, no uninstall key; PATH back to $other_path; the other program's keys stay"
+scripts/windows-installer.sh "$win_dir" "$reference" $compare_args
