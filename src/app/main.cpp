@@ -5,6 +5,7 @@
 #include "support/EngineRegistry.h"
 #include "support/FormPlacement.h"
 #include "support/MakerInfo.h"
+#include "support/ProcessSignals.h"
 #include "window/CtrlMain.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ void ParseOrExit(QCommandLineParser& parser)
 
 int main(int argc, char** argv)
 {
+    SetUpProcessSignals();
     if (AsksForInformation(argc, argv)) {
         QCoreApplication app(argc, argv);
         QCommandLineParser parser;
