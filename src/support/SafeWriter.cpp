@@ -311,9 +311,9 @@ std::vector<std::string> RecoveryCopiesOf(const std::string& path, TFileOps& ops
 {
     std::string why;
     const int fd = OpenRecoveryFolder(ops, false, why);
-    if (fd < 0)
+    if (fd == -1)
         return {}; // a folder that fails the checks holds nothing we would offer
-    if (fd != -2)
+    if (fd >= 0)
         ops.Close(fd);
     const std::string prefix = CopyPrefixOf(ResolvedWritePath(path, ops));
     std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
