@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -72,7 +73,7 @@ TEST_F(KoruSweepOutput, EveryModeEndsBySigpipeIntoAClosedPipeOrSaysWriteErrorWhe
     ASSERT_EQ(Run(grid + " --shard 2/2 -o s2.csv").Exit, 0);
     ASSERT_EQ(Run(grid + " -o a.csv").Exit, 0);
     ASSERT_EQ(Run(grid + " --model KC-6R-1000 -o b.csv").Exit, 0);
-    for (const std::string args : {"--help", "--version", "--list-models", "--list-units", "--dry-run" + grid,
+    for (const std::string& args : std::vector<std::string>{"--help", "--version", "--list-models", "--list-units", "--dry-run" + grid,
                                    "--select --need Qt=30", "--summary a.csv -o -", "--compare a.csv b.csv",
                                    grid + " -o -", "--merge" + grid + " -o - s1.csv s2.csv"}) {
         for (const bool ignored : {false, true}) {
@@ -130,7 +131,7 @@ TEST_F(KoruSweepOutput, EveryModeRefusesALinkAnotherUserPlantedInASharedFolder)
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nobody could not plant the link";
-    for (const std::string args : {grid + " -o " + link, "--merge" + grid + " -o " + link + " s1.csv s2.csv",
+    for (const std::string& args : std::vector<std::string>{grid + " -o " + link, "--merge" + grid + " -o " + link + " s1.csv s2.csv",
                                    "--select --need Qt=30 -o " + link, "--summary a.csv -o " + link,
                                    "--compare a.csv b.csv -o " + link}) {
         const TResult r = Run(args);
