@@ -5,6 +5,7 @@
 #include "support/EngineRegistry.h"
 #include "support/FormPlacement.h"
 #include "support/MakerInfo.h"
+#include "support/ProcessSignals.h"
 #include "study/WorkerThreads.h"
 #include "window/CtrlMain.h"
 
@@ -146,6 +147,7 @@ void AnswerWithoutDisplay(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    SetUpProcessSignals();
     UseParentConsole();
     AnswerWithoutDisplay(argc, argv);
 

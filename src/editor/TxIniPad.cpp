@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -250,6 +251,9 @@ QByteArray TIniPadForm::OfferInterruptedSave(const QByteArray& fileBytes)
     const QString copy = InterruptedSaveOf(FileName);
     if (copy.isEmpty())
         return {};
+    // Not weighed by its time against the file's: a rewrite cut short leaves the file newer than
+    // the copy made before it. The time is shown for the user to judge.
+    const QDateTime copyTime = QFileInfo(copy).lastModified();
     QFile file(copy);
     if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize)
         return {}; // a copy that cannot be read is left where it is, for the user to look at
@@ -263,9 +267,10 @@ QByteArray TIniPadForm::OfferInterruptedSave(const QByteArray& fileBytes)
         return {};
     }
     QMessageBox box(QMessageBox::Warning, tr("Interrupted save"),
-                    tr("A save of \"%1\" was interrupted; its text was kept in \"%2\".\n"
+                    tr("A save of \"%1\" was interrupted; its text was kept in \"%2\" at %3.\n"
                        "The file may hold only part of that text.")
-                        .arg(NativeName(FileName), NativeName(copy)),
+                        .arg(NativeName(FileName), NativeName(copy),
+                             QLocale().toString(copyTime, QLocale::ShortFormat)),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Discard, this);
     box.setInformativeText(tr("Open the recovered text, or the file as it is? The recovered text is kept "
                               "until the file is saved or you discard it."));

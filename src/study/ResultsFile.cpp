@@ -4,15 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-[[noreturn]] void RaiseIo(const std::string& what, const std::string& path, int err)
-{
-    throw EInOutError(what + " \"" + path + "\": " + std::strerror(err));
-}
-
-} // namespace
-
 TResultsFile::TResultsFile(std::string path) : FPath(std::move(path)) {}
 
 TResultsFile::~TResultsFile()
@@ -67,16 +58,17 @@ void TResultsFile::Abandon() noexcept
     FWriter.reset();
 }
 
+// In the words every other failed print of the programs uses (coreutils' "write error:").
 void TResultsStream::Write(std::string_view bytes)
 {
     if (std::fwrite(bytes.data(), 1, bytes.size(), FStream) != bytes.size())
-        RaiseIo("Cannot write", FName, errno);
+        throw EInOutError(std::string("write error: ") + std::strerror(errno));
 }
 
 void TResultsStream::Close()
 {
     if (std::fflush(FStream) != 0)
-        RaiseIo("Cannot write", FName, errno);
+        throw EInOutError(std::string("write error: ") + std::strerror(errno));
 }
 
 void TResultsStream::Abandon() noexcept

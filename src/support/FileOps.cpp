@@ -11,6 +11,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -105,6 +106,20 @@ int TFileOps::Open(const std::string& path, unsigned flags, unsigned mode)
     return ::_wopen(Utf8ToWide(path).c_str(), f, pmode);
 }
 
+int TFileOps::FStat(int fd, TFileStat& info)
+{
+    info = {};
+    struct _stat64 st {};
+    if (::_fstat64(fd, &st) != 0)
+        return -1;
+    return Fill(st, info);
+}
+
+int TFileOps::Seek(int fd, std::uint64_t offset)
+{
+    return ::_lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0 ? -1 : 0;
+}
+
 long TFileOps::Write(int fd, const char* data, std::size_t count)
 {
     return ::_write(fd, data, static_cast<unsigned>(count > (1u << 30) ? (1u << 30) : count));
@@ -177,6 +192,16 @@ bool MayChangeOwner()
     return false;
 }
 
+unsigned EffectiveUser()
+{
+    return 0;
+}
+
+std::string UserName(unsigned user)
+{
+    return std::to_string(user);
+}
+
 #else
 
 int TFileOps::Stat(const std::string& path, TFileStat& info)
@@ -200,8 +225,10 @@ int TFileOps::LinkStat(const std::string& path, TFileStat& info)
 int TFileOps::Open(const std::string& path, unsigned flags, unsigned mode)
 {
     int f = O_CLOEXEC;
+    if (flags & ofNoFollow)
+        f |= O_NOFOLLOW;
     if (flags & ofFolder)
-        return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | f);
     f |= (flags & ofWrite) && (flags & ofRead) ? O_RDWR : (flags & ofWrite) ? O_WRONLY : O_RDONLY;
     if (flags & ofCreateNew)
         f |= O_CREAT | O_EXCL;
@@ -216,6 +243,20 @@ int TFileOps::Open(const std::string& path, unsigned flags, unsigned mode)
         fd = ::open(path.c_str(), f, static_cast<mode_t>(mode));
     while (fd < 0 && errno == EINTR);
     return fd;
+}
+
+int TFileOps::FStat(int fd, TFileStat& info)
+{
+    info = {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return -1;
+    return Fill(st, info);
+}
+
+int TFileOps::Seek(int fd, std::uint64_t offset)
+{
+    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 ? -1 : 0;
 }
 
 long TFileOps::Write(int fd, const char* data, std::size_t count)
@@ -281,6 +322,21 @@ std::string TFileOps::ReadLink(const std::string& path)
 bool MayChangeOwner()
 {
     return ::geteuid() == 0;
+}
+
+unsigned EffectiveUser()
+{
+    return ::geteuid();
+}
+
+std::string UserName(unsigned user)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    char text[1024];
+    if (::getpwuid_r(user, &entry, text, sizeof text, &found) == 0 && found)
+        return found->pw_name;
+    return std::to_string(user);
 }
 
 #endif

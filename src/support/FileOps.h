@@ -25,6 +25,7 @@ enum TOpenFlags : unsigned {
     ofTruncate = 16,
     ofFolder = 32, // opens a folder to flush it
     ofAppend = 64,
+    ofNoFollow = 128, // fails on a symbolic link, so that no link is followed unchecked
 };
 
 class TFileOps {
@@ -34,6 +35,9 @@ public:
     virtual int Stat(const std::string& path, TFileStat& info);
     virtual int LinkStat(const std::string& path, TFileStat& info);
     virtual int Open(const std::string& path, unsigned flags, unsigned mode);
+    virtual int FStat(int fd, TFileStat& info);
+    // To an offset from the start.
+    virtual int Seek(int fd, std::uint64_t offset);
     virtual long Write(int fd, const char* data, std::size_t count);
     virtual long Read(int fd, char* data, std::size_t count);
     virtual int Sync(int fd);
@@ -55,3 +59,7 @@ void SetDefaultFileOps(TFileOps* ops);
 
 // True when the process runs with the rights to give a file to another owner.
 bool MayChangeOwner();
+// The effective user, whose files the writer trusts (0 on Windows, which has no such check).
+unsigned EffectiveUser();
+// A user's login name, or their number when they have none.
+std::string UserName(unsigned user);

@@ -39,7 +39,5 @@ QString InterruptedSaveOf(const QString& path)
 
 void DiscardInterruptedSave(const QString& path)
 {
-    const QString copy = InterruptedSaveOf(path);
-    if (!copy.isEmpty())
-        QFile::remove(copy);
+    RemoveRecoveryCopies(Native(path));
 }

@@ -26,7 +26,7 @@ void SaveFileKeepingLinks(const QString& path, const QByteArray& bytes);
 // The same, the bytes given piece by piece (SaveFile's TPieces).
 void SaveFileKeepingLinks(const QString& path, const TPieces& pieces);
 
-// The recovery copy that an interrupted save of path left, or an empty string when there is none.
+// The newest recovery copy that an interrupted save of path left, or an empty string when there is none.
 QString InterruptedSaveOf(const QString& path);
-// Removes that copy once the user has taken it or let it go.
+// Removes the copies once the user has taken one or let them go.
 void DiscardInterruptedSave(const QString& path);

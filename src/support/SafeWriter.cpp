@@ -110,6 +110,10 @@ std::string Refusal(TFileStat::TKind kind)
     return std::string("It is ") + KindName(kind) + "; nothing was written.";
 }
 
+} // namespace
+
+namespace {
+
 bool MakeFolders(TFileOps& ops, const std::string& folder)
 {
     TFileStat info;
@@ -121,62 +125,223 @@ bool MakeFolders(TFileOps& ops, const std::string& folder)
     return ops.MakeFolder(folder) == 0 || errno == EEXIST;
 }
 
-} // namespace
+struct TRecoveryPlace {
+    std::string Base;               // the user's to choose: taken as it is
+    std::vector<std::string> Parts; // made by us below it, and checked to be the user's alone
+};
 
-std::string RecoveryFolder()
+TRecoveryPlace RecoveryPlace()
 {
 #ifdef _WIN32
     const wchar_t* base = ::_wgetenv(L"LOCALAPPDATA");
     if (base && *base)
-        return Utf8Of(std::filesystem::path(base) / "KoruControl" / "recovery");
-    return Utf8Of(std::filesystem::temp_directory_path() / "KoruControl" / "recovery");
+        return {Utf8Of(std::filesystem::path(base)), {"KoruControl", "recovery"}};
+    return {Utf8Of(std::filesystem::temp_directory_path()), {"KoruControl", "recovery"}};
 #else
     // A relative value is ignored, as the XDG base-directory rules say.
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && *state == '/')
-        return std::string(state) + "/KoruControl/recovery";
+        return {state, {"KoruControl", "recovery"}};
     const char* home = std::getenv("HOME");
     if (home && *home == '/')
-        return std::string(home) + "/.local/state/KoruControl/recovery";
-    return "/tmp/KoruControl-" + std::to_string(::getuid()) + "/recovery";
+        return {home, {".local", "state", "KoruControl", "recovery"}};
+    // Anyone may make this name first in a shared folder; the checks below then refuse it.
+    const char* temp = std::getenv("TMPDIR");
+    return {temp && *temp == '/' ? temp : "/tmp", {"KoruControl-" + std::to_string(::geteuid()), "recovery"}};
 #endif
+}
+
+// Opens the folder of recovery copies, made when missing if make, and checks every part of it
+// that we make to be a folder of the user's that no one else may write to: a copy in it can then
+// be neither read nor swapped for a link by anyone else. Returns its descriptor, or -1 and why.
+int OpenRecoveryFolder(TFileOps& ops, bool make, std::string& why)
+{
+    const TRecoveryPlace place = RecoveryPlace();
+    std::filesystem::path path = PathOf(place.Base);
+    // The base is the user's choice, made as the XDG rules say when it is missing; only what we
+    // put in it must pass the checks.
+    if (make && !MakeFolders(ops, place.Base)) {
+        why = "\"" + place.Base + "\": " + Cause(errno, true);
+        return -1;
+    }
+    int fd = -1;
+    for (const std::string& part : place.Parts) {
+        path /= part;
+        const std::string name = Utf8Of(path);
+        if (fd >= 0)
+            ops.Close(fd);
+        fd = -1;
+        if (make && ops.MakeFolder(name) != 0 && errno != EEXIST) {
+            why = "\"" + name + "\": " + Cause(errno, true);
+            return -1;
+        }
+        fd = ops.Open(name, ofFolder | ofNoFollow, 0);
+        if (fd == -2)
+            continue; // Windows: the user's own profile, guarded by its access lists
+        if (fd < 0) {
+            const int error = errno;
+            TFileStat link;
+            // A link fails the open as not a folder (O_DIRECTORY) or as a link (O_NOFOLLOW).
+            const bool isLink = ops.LinkStat(name, link) == 0 && link.Kind == TFileStat::fkSymLink;
+            why = "\"" + name + "\": " +
+                  (isLink ? "It is a symbolic link of user " + UserName(link.Owner) + "." : Cause(error, true));
+            return -1;
+        }
+        TFileStat info;
+        if (ops.FStat(fd, info) != 0)
+            why = "\"" + name + "\": " + Cause(errno, true);
+        else if (info.Owner != EffectiveUser())
+            why = "\"" + name + "\" belongs to user " + UserName(info.Owner) + ", not to this one.";
+        else if (info.Mode & 022)
+            why = "Other users may write to \"" + name + "\".";
+        if (!why.empty()) {
+            ops.Close(fd);
+            return -1;
+        }
+    }
+    return fd;
+}
+
+std::string CopyPrefixOf(const std::string& resolved)
+{
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(HashOf(resolved)));
+    return NameOf(resolved) + "." + hash + ".";
+}
+
+// The kernel's rule for links (fs.protected_symlinks), applied here because the writer follows
+// links itself: in a folder that is sticky and that anyone may write to, a link is followed only
+// when it is the user's own or the folder owner's. Otherwise anyone could point a link there at a
+// file of the user's and have it overwritten.
+std::string RefusedLink(TFileOps& ops, const std::string& folder, const std::string& link, const TFileStat& info)
+{
+    TFileStat place;
+    if (ops.Stat(folder, place) != 0 || (place.Mode & 01002) != 01002)
+        return {};
+    if (info.Owner == EffectiveUser() || info.Owner == place.Owner)
+        return {};
+    return "\"" + link + "\" is a symbolic link of user " + UserName(info.Owner) + " in a folder anyone may "
+           "write to; the system does not follow such a link, and nothing was written.";
+}
+
+// Follows the path's links part by part, as the kernel would, refusing those it would refuse.
+std::string Resolve(const std::string& path, TFileOps& ops, std::string& refusal)
+{
+    std::error_code ec;
+    std::filesystem::path given = std::filesystem::absolute(PathOf(path), ec);
+    if (ec)
+        given = PathOf(path);
+    std::vector<std::filesystem::path> pending; // the parts still to walk, the next one last
+    const std::filesystem::path rest = given.relative_path();
+    const std::vector<std::filesystem::path> parts(rest.begin(), rest.end());
+    pending.assign(parts.rbegin(), parts.rend());
+    std::filesystem::path done = given.root_path();
+    bool missing = false;
+    int links = 0;
+    while (!pending.empty()) {
+        const std::filesystem::path part = pending.back();
+        pending.pop_back();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            done = done.parent_path();
+            continue;
+        }
+        const std::filesystem::path next = done / part;
+        TFileStat info;
+        if (missing || ops.LinkStat(Utf8Of(next), info) != 0 || info.Kind != TFileStat::fkSymLink) {
+            // What does not exist yet is made by the open, which follows no link.
+            missing = missing || !info.Exists;
+            done = next;
+            continue;
+        }
+        std::string target;
+        if (++links <= MaxLinks) {
+            refusal = RefusedLink(ops, Utf8Of(done.empty() ? std::filesystem::path(".") : done), Utf8Of(next), info);
+            if (!refusal.empty())
+                return Utf8Of(next);
+            target = ops.ReadLink(Utf8Of(next));
+        }
+        if (target.empty()) {
+            // Opened as it is, the link then fails the open (ELOOP) with its reason.
+            done = next;
+            missing = true;
+            continue;
+        }
+        const std::filesystem::path to = PathOf(target);
+        if (to.is_absolute())
+            done = to.root_path();
+        const std::filesystem::path rest = to.relative_path();
+        const std::vector<std::filesystem::path> parts(rest.begin(), rest.end());
+        pending.insert(pending.end(), parts.rbegin(), parts.rend());
+    }
+    return Utf8Of(done);
+}
+
+} // namespace
+
+std::string RecoveryFolder()
+{
+    const TRecoveryPlace place = RecoveryPlace();
+    std::filesystem::path path = PathOf(place.Base);
+    for (const std::string& part : place.Parts)
+        path /= part;
+    return Utf8Of(path);
 }
 
 std::string ResolvedWritePath(const std::string& path, TFileOps& ops)
 {
-    std::error_code ec;
-    std::filesystem::path current = std::filesystem::absolute(PathOf(path), ec);
-    if (ec)
-        current = PathOf(path);
-    for (int i = 0; i < MaxLinks; ++i) {
-        TFileStat info;
-        if (ops.LinkStat(Utf8Of(current), info) != 0 || info.Kind != TFileStat::fkSymLink)
-            break;
-        const std::string target = ops.ReadLink(Utf8Of(current));
-        if (target.empty())
-            break;
-        const std::filesystem::path next = PathOf(target);
-        current = next.is_absolute() ? next : current.parent_path() / next;
-    }
-    // The folder's own links are followed too, so that one file has one recovery copy.
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(current.parent_path(), ec);
-    return Utf8Of((ec ? current.parent_path() : folder) / current.filename());
+    std::string refusal;
+    return Resolve(path, ops, refusal);
 }
 
 std::string RefusedWriteTarget(const std::string& path, TFileOps& ops)
 {
+    std::string refusal;
+    const std::string target = Resolve(path, ops, refusal);
+    if (!refusal.empty())
+        return refusal;
     TFileStat info;
-    if (ops.Stat(ResolvedWritePath(path, ops), info) != 0 || Writable(info.Kind))
+    if (ops.Stat(target, info) != 0 || Writable(info.Kind))
         return {};
     return Refusal(info.Kind);
 }
 
+std::vector<std::string> RecoveryCopiesOf(const std::string& path, TFileOps& ops)
+{
+    std::string why;
+    const int fd = OpenRecoveryFolder(ops, false, why);
+    if (fd == -1)
+        return {}; // a folder that fails the checks holds nothing we would offer
+    if (fd >= 0)
+        ops.Close(fd);
+    const std::string prefix = CopyPrefixOf(ResolvedWritePath(path, ops));
+    std::vector<std::pair<std::filesystem::file_time_type, std::string>> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf(RecoveryFolder()), ec)) {
+        const std::string name = Utf8Of(entry.path().filename());
+        std::error_code bad;
+        if (name.starts_with(prefix) && name.ends_with(".recovery") && entry.is_regular_file(bad) &&
+            !entry.is_symlink(bad))
+            found.emplace_back(entry.last_write_time(bad), Utf8Of(entry.path()));
+    }
+    std::sort(found.begin(), found.end(), std::greater<>());
+    std::vector<std::string> copies;
+    for (auto& [time, name] : found)
+        copies.push_back(std::move(name));
+    return copies;
+}
+
 std::string RecoveryCopyOf(const std::string& path)
 {
-    const std::string resolved = ResolvedWritePath(path);
-    char hash[20];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(HashOf(resolved)));
-    return Utf8Of(PathOf(RecoveryFolder()) / PathOf(NameOf(resolved) + "." + hash + ".recovery"));
+    const std::vector<std::string> copies = RecoveryCopiesOf(path);
+    return copies.empty() ? std::string() : copies.front();
+}
+
+void RemoveRecoveryCopies(const std::string& path, TFileOps& ops)
+{
+    for (const std::string& copy : RecoveryCopiesOf(path, ops))
+        ops.Unlink(copy);
 }
 
 TSafeWriter::TSafeWriter(std::string path, TFileOps& ops) : FPath(std::move(path)), FOps(ops) {}
@@ -199,6 +364,7 @@ void TSafeWriter::Fail(const std::string& what, bool keepCopy)
         FOps.Unlink(FTemporary);
     }
     FTemporary.clear();
+    CloseFolder();
     FRoute = wrNone;
     FUsed = 0;
     throw EWriteError(what, copy);
@@ -207,7 +373,10 @@ void TSafeWriter::Fail(const std::string& what, bool keepCopy)
 void TSafeWriter::Open()
 {
     Abandon();
-    FTarget = ResolvedWritePath(FPath, FOps);
+    std::string refusal;
+    FTarget = Resolve(FPath, FOps, refusal);
+    if (!refusal.empty())
+        throw EWriteError(refusal, {}, true);
     FWritten = 0;
     FUsed = 0;
     FBuffer.resize(BufferSize);
@@ -220,7 +389,7 @@ void TSafeWriter::Open()
     if (exists && FOld.Kind != TFileStat::fkRegular) {
         // A FIFO or a device is the reader's: it is written to, never replaced.
         FRoute = wrThrough;
-        FFd = FOps.Open(FTarget, ofWrite, 0);
+        FFd = FOps.Open(FTarget, ofWrite | ofNoFollow, 0);
         if (FFd < 0)
             throw EWriteError(Cause(errno, false) + " Nothing was written.");
         return;
@@ -229,7 +398,7 @@ void TSafeWriter::Open()
         FRoute = wrThrough;
         // Continued after the kept bytes, which the cut below makes the end of the file.
         const unsigned flags = FKeep ? ofWrite | ofAppend : ofWrite | ofCreate | ofTruncate;
-        FFd = FOps.Open(FTarget, flags, 0666);
+        FFd = FOps.Open(FTarget, flags | ofNoFollow, 0666);
         if (FFd < 0)
             throw EWriteError(Cause(errno, !exists && errno != EROFS) +
                               (exists ? " The file is as it was." : " The file was not made."));
@@ -244,7 +413,7 @@ void TSafeWriter::Open()
     }
     if (exists) {
         // A file its owner made read-only stays so, though its folder would let it be replaced.
-        const int probe = FOps.Open(FTarget, ofWrite, 0);
+        const int probe = FOps.Open(FTarget, ofWrite | ofNoFollow, 0);
         if (probe < 0)
             throw EWriteError(Cause(errno, false) + " The file is as it was.");
         FOps.Close(probe);
@@ -260,7 +429,7 @@ void TSafeWriter::OpenReplacement()
 {
     const bool exists = FOld.Exists;
     FTemporary = Utf8Of(PathOf(FolderOf(FTarget)) / PathOf("." + NameOf(FTarget) + ".saving-" + RandomSuffix()));
-    FFd = FOps.Open(FTemporary, ofWrite | ofCreateNew, exists ? 0600 : 0666);
+    FFd = FOps.Open(FTemporary, ofWrite | ofCreateNew | ofNoFollow, exists ? 0600 : 0666);
     if (FFd < 0) {
         const int error = errno;
         FTemporary.clear();
@@ -293,19 +462,34 @@ void TSafeWriter::OpenReplacement()
 
 void TSafeWriter::OpenRecoveryCopy()
 {
+    std::string why;
+    FFolderFd = OpenRecoveryFolder(FOps, true, why);
+    if (FFolderFd == -1)
+        throw EWriteError("The file cannot be replaced, and there is no safe folder for a recovery copy of the new "
+                          "text, which must come first: " + why + " The file is as it was.");
+    // A name no one can foretell, made new: nothing planted in its place is written to.
     const std::string folder = RecoveryFolder();
-    if (!MakeFolders(FOps, folder))
-        throw EWriteError("No recovery copy of the new text could be made in \"" + folder + "\": " +
-                          Cause(errno, true) + " The file is as it was.");
-    FTemporary = RecoveryCopyOf(FTarget);
-    FFd = FOps.Open(FTemporary, ofWrite | ofCreate | ofTruncate, 0600);
+    for (int attempt = 0; FFd < 0 && attempt < 8; ++attempt) {
+        FTemporary = Utf8Of(PathOf(folder) / PathOf(CopyPrefixOf(FTarget) + RandomSuffix() + ".recovery"));
+        FFd = FOps.Open(FTemporary, ofRead | ofWrite | ofCreateNew | ofNoFollow, 0600);
+        if (FFd < 0 && errno != EEXIST)
+            break;
+    }
     if (FFd < 0) {
         const int error = errno;
         FTemporary.clear();
+        CloseFolder();
         throw EWriteError("No recovery copy of the new text could be made: " + Cause(error, false) +
                           " The file is as it was.");
     }
     FRoute = wrInPlace;
+}
+
+void TSafeWriter::CloseFolder()
+{
+    if (FFolderFd >= 0)
+        FOps.Close(FFolderFd);
+    FFolderFd = -1;
 }
 
 void TSafeWriter::Flush()
@@ -388,13 +572,15 @@ void TSafeWriter::Commit()
     }
     case wrReplace:
         CommitReplacement();
-        return;
+        break;
     case wrInPlace:
         CommitInPlace();
-        return;
+        break;
     case wrNone:
         return;
     }
+    // The file holds the new text: a copy left by an earlier save is out of date.
+    RemoveRecoveryCopies(FTarget, FOps);
 }
 
 void TSafeWriter::CommitReplacement()
@@ -420,21 +606,20 @@ void TSafeWriter::CommitInPlace()
     if (FOps.Sync(FFd) != 0)
         Fail("No recovery copy of the new text could be made: " + Cause(errno, false) + " The file is as it was.",
              false);
-    int fd = FFd;
+    // The copy's name is on disk too, and it is read back through the descriptor that wrote it.
+    if (FFolderFd >= 0 && FOps.Sync(FFolderFd) != 0 && errno != EINVAL)
+        Fail("No recovery copy of the new text could be made: " + Cause(errno, true) + " The file is as it was.", false);
+    const int source = FFd;
     FFd = -1;
-    if (FOps.Close(fd) != 0)
-        Fail("No recovery copy of the new text could be made: " + Cause(errno, false) + " The file is as it was.",
-             false);
-    if (const int error = SyncFolder(RecoveryFolder()))
-        Fail("No recovery copy of the new text could be made: " + Cause(error, true) + " The file is as it was.", false);
     const std::string damaged = " The file may be damaged; the new text is in \"" + copy + "\".";
-    const int source = FOps.Open(copy, ofRead, 0);
-    if (source < 0)
+    if (FOps.Seek(source, 0) != 0) {
+        FFd = source; // closed by Fail
         Fail(Cause(errno, false) + " The file is as it was.", false);
-    fd = FOps.Open(FTarget, ofWrite, 0);
+    }
+    int fd = FOps.Open(FTarget, ofWrite | ofNoFollow, 0);
     if (fd < 0) {
         const int error = errno;
-        FOps.Close(source);
+        FFd = source;
         Fail(Cause(error, false) + " The file is as it was.", false);
     }
     auto failAfterTouching = [&](int error) {
@@ -470,6 +655,7 @@ void TSafeWriter::CommitInPlace()
         Fail(Cause(errno, false) + damaged, true);
     FOps.Unlink(copy);
     FTemporary.clear();
+    CloseFolder();
     FRoute = wrNone;
 }
 
@@ -490,6 +676,7 @@ void TSafeWriter::Abandon() noexcept
     if (!FTemporary.empty())
         FOps.Unlink(FTemporary);
     FTemporary.clear();
+    CloseFolder();
     FRoute = wrNone;
     FUsed = 0;
 }

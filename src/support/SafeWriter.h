@@ -8,7 +8,9 @@
 //   named recovery copy on disk (RecoveryCopyOf). The copy goes when the rewrite is on disk; if
 //   the rewrite fails or the program dies, it stays, and the error names it;
 // - a FIFO or a character device is written straight through, never replaced;
-// - a symbolic link is followed and stays a link;
+// - a symbolic link is followed and stays a link, but one the kernel would not follow (another
+//   user's, in a sticky folder anyone may write to, as /tmp) is refused: the writer follows links
+//   itself, so the kernel's fs.protected_symlinks cannot guard it. No open follows a link;
 // - a folder, a socket or a block device is refused.
 // A stream (a sweep's results, written line by line for hours) is written in place instead, so
 // that what it wrote before a failure stays and can be continued.
@@ -74,6 +76,7 @@ private:
     void OpenRecoveryCopy();
     void CommitReplacement();
     void CommitInPlace();
+    void CloseFolder();
     int SyncFolder(const std::string& folder);
     [[noreturn]] void Fail(const std::string& what, bool keepCopy);
 
@@ -85,6 +88,7 @@ private:
     bool FStream = false;
     std::optional<std::uint64_t> FKeep;
     int FFd = -1;
+    int FFolderFd = -1; // the recovery copy's folder, checked once and held
     std::string FTemporary; // the replacement beside the file, or the recovery copy
     std::vector<char> FBuffer;
     std::size_t FUsed = 0;
@@ -99,10 +103,17 @@ using TPieces = std::function<void(const std::function<void(std::string_view)>& 
 void SaveFile(const std::string& path, const TPieces& pieces, TFileOps& ops = DefaultFileOps());
 
 // The folder of recovery copies: $XDG_STATE_HOME/KoruControl/recovery (~/.local/state when unset
-// or not absolute), %LOCALAPPDATA%\KoruControl\recovery on Windows.
+// or not absolute; $TMPDIR or /tmp, /KoruControl-<uid>/recovery, without a home), %LOCALAPPDATA%\KoruControl\recovery
+// on Windows. It is used only when it, and each folder made for it, is the user's and no one
+// else may write to it; otherwise no file is rewritten in place.
 std::string RecoveryFolder();
-// The recovery copy that a save of path leaves when it fails midway; it may not exist.
+// The recovery copies that saves of path left when they failed midway, the newest first. Each is
+// named after the file, with a part no one can foretell.
+std::vector<std::string> RecoveryCopiesOf(const std::string& path, TFileOps& ops = DefaultFileOps());
+// The newest of them, or empty.
 std::string RecoveryCopyOf(const std::string& path);
+// What a successful save does: the copies of path are out of date.
+void RemoveRecoveryCopies(const std::string& path, TFileOps& ops = DefaultFileOps());
 // Why nothing can be written at path (a folder, a socket, a block device), or empty when it can be
 // tried: a caller may refuse such a path before it starts a long run.
 std::string RefusedWriteTarget(const std::string& path, TFileOps& ops = DefaultFileOps());

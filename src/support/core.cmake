@@ -1,5 +1,6 @@
 list(APPEND KORU_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FileOps.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessSignals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafeWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TxVerInfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VerInfoBlock.cpp

@@ -5,6 +5,7 @@
 #include "support/MakerInfo.h"
 #include "support/RegistryIni.h"
 #include "support/SafeSave.h"
+#include "support/ProcessSignals.h"
 #include "support/SafeWriter.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
 #include <linux/capability.h>
@@ -23,31 +25,26 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 // Lets the process write at most limit bytes to any one file: a full disk that root cannot
-// bypass, unlike file permissions.
+// bypass, unlike file permissions. SIGXFSZ is left as the program set it up.
 class TFileSizeLimit {
 public:
     explicit TFileSizeLimit(rlim_t limit)
     {
         getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit low = FOld;
         low.rlim_cur = limit;
         setrlimit(RLIMIT_FSIZE, &low);
     }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
+    ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &FOld); }
 
 private:
     rlimit FOld{};
-    void (*FOldHandler)(int);
 };
 
 // A socket in the place of a file: it exists, but opening it fails for every user, root too.
@@ -113,14 +110,25 @@ public:
     }
 };
 
-// The recovery copy that a save of path leaves behind when it is interrupted.
+// The recovery copy that a save of path leaves behind when it is interrupted: a save by the one
+// writer, rewriting in place (a second link), failed once its copy is on disk; the file is then
+// put back as it was.
 void LeaveRecoveryCopy(const QString& path, const QByteArray& bytes)
 {
-    const QString copy = QString::fromStdString(RecoveryCopyOf(path.toStdString()));
-    QDir().mkpath(QFileInfo(copy).absolutePath());
-    QFile file(copy);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const std::string name = QFile::encodeName(path).toStdString(), twin = name + ".twin";
+    ASSERT_EQ(::link(name.c_str(), twin.c_str()), 0);
+    {
+        const TFailingTruncate failing;
+        EXPECT_THROW(SaveFile(name, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+                     EWriteError);
+    }
+    ::unlink(twin.c_str());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(before);
 }
 
 QString StatusPanelText(QMainWindow& form, const char* name)
@@ -333,20 +341,34 @@ TEST_F(IniPadTest, AFailedSaveKeepsTheFileOnDiskTheTextAndTheWindow)
     Form->show();
     Form->Editor()->append(QString(8192, 'x'));
 
-    QString error;
-    Dialogs.Expect(TDialogScript::Answer(QMessageBox::Yes));
-    Dialogs.Expect(TDialogScript::Answer(QMessageBox::Ok, &error));
-    {
-        TFileSizeLimit diskFull(4096);
-        Form->close();
+    // In a process of its own, with SIGXFSZ at its default and then set up as the program's main
+    // sets it up: a write past the limit must not end the program and lose the text.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        SetUpProcessSignals();
+        QString error;
+        Dialogs.Expect(TDialogScript::Answer(QMessageBox::Yes));
+        Dialogs.Expect(TDialogScript::Answer(QMessageBox::Ok, &error));
+        {
+            TFileSizeLimit sizeLimit(4096);
+            Form->close();
+        }
+        const bool said = error.startsWith("Cannot save file \"" + PathOf("a.ini") + "\".") &&
+                          error.contains("The file would pass the size limit for files.");
+        const bool kept = ReadFile(PathOf("a.ini")) == "old\n" && Form->isVisible() &&
+                          StateText() == "Modified..." && Form->Editor()->text().size() == 8192 + 4 &&
+                          QDir(DirPath()).entryList(QDir::Files) == QStringList{"a.ini"};
+        if (!said || !kept)
+            std::fprintf(stderr, "said: %s\n", qPrintable(error));
+        ::_exit(!said ? 1 : !kept ? 2 : 0);
     }
-    EXPECT_TRUE(error.startsWith("Cannot save file \"" + PathOf("a.ini") + "\".")) << error.toStdString();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFSIGNALED(status)) << "the editor was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not the size limit's message, 2: the file, the text or the window not kept";
     EXPECT_EQ(ReadFile(PathOf("a.ini")), "old\n");
-    EXPECT_TRUE(Form->isVisible());
-    EXPECT_EQ(StateText(), "Modified...");
-    EXPECT_EQ(Form->Editor()->text().size(), 8192 + 4);
-    EXPECT_EQ(QDir(DirPath()).entryList(QDir::Files),
-              QStringList{"a.ini"});
 }
 
 TEST_F(IniPadTest, SavingOverAFolderOrAReadOnlyFileFailsWithAClearError)

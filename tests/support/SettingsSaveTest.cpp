@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -211,9 +212,24 @@ TEST(SettingsSaveTest, AnInterruptedSaveIsNamedAtStart)
         ReportInterruptedSettingsSave(&window);
         EXPECT_TRUE(answer.Texts.isEmpty()) << "no copy, no message";
     }
-    const QString copy = QString::fromStdString(RecoveryCopyOf(fresh.UserFile().toStdString()));
+    // A save rewriting in place (a second link) that fails once its copy is on disk; the file is
+    // then put back as it was.
+    const std::string file = fresh.UserFile().toStdString(), twin = file + ".twin";
+    ASSERT_EQ(::link(file.c_str(), twin.c_str()), 0);
+    {
+        struct TCutFails : TFileOps {
+            int Truncate(int, std::uint64_t) override
+            {
+                errno = EIO;
+                return -1;
+            }
+        } cut;
+        EXPECT_THROW(SaveFile(file, SharedFile("new"), cut), EWriteError);
+    }
+    ::unlink(twin.c_str());
+    TFreshSettings::Write(fresh.UserFile(), old);
+    const QString copy = QString::fromStdString(RecoveryCopyOf(file));
     EXPECT_TRUE(copy.startsWith(fresh.Folder() + "/state/KoruControl/recovery/")) << copy.toStdString();
-    TFreshSettings::Write(copy, QByteArray::fromStdString(SharedFile("new")));
     for (const QMessageBox::StandardButton button : {QMessageBox::Ok, QMessageBox::Discard}) {
         TModalAnswer answer(button);
         ReportInterruptedSettingsSave(&window);

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,8 +31,8 @@ TEST_F(KoruSweepOutput, EveryPrintingModeFailsOnAFullStandardOutput)
     ASSERT_EQ(Run(grid + " --shard 2/2 -o s2.csv").Exit, 0);
 
     const std::string writeError = "koru-sweep: write error: No space left on device\n";
-    // The results themselves on standard output stop the run at the first failed write.
-    const std::string resultsError = "Cannot write \"standard output\": No space left on device";
+    // The results themselves on standard output stop the run at the first failed write, in the same words.
+    const std::string& resultsError = writeError;
     struct Case {
         std::string Args;
         int Exit; // into a file
@@ -55,6 +61,83 @@ TEST_F(KoruSweepOutput, EveryPrintingModeFailsOnAFullStandardOutput)
         EXPECT_NE(full.Err.find(c.Says), std::string::npos) << c.Args << "\n" << full.Err;
         // Said once, not again by the closing check.
         EXPECT_EQ(full.Err.find("No space left"), full.Err.rfind("No space left")) << c.Args << "\n" << full.Err;
+    }
+}
+
+// A pipe whose reader has gone ends every mode the Unix way, as coreutils do: silently, by SIGPIPE.
+// Where the parent has SIGPIPE ignored, the write fails instead: exit 3 and "write error:".
+TEST_F(KoruSweepOutput, EveryModeEndsBySigpipeIntoAClosedPipeOrSaysWriteErrorWhenItIsIgnored)
+{
+    const std::string grid = " --vary vf=2:5:4";
+    ASSERT_EQ(Run(grid + " --shard 1/2 -o s1.csv").Exit, 0);
+    ASSERT_EQ(Run(grid + " --shard 2/2 -o s2.csv").Exit, 0);
+    ASSERT_EQ(Run(grid + " -o a.csv").Exit, 0);
+    ASSERT_EQ(Run(grid + " --model KC-6R-1000 -o b.csv").Exit, 0);
+    for (const std::string& args : std::vector<std::string>{"--help", "--version", "--list-models", "--list-units", "--dry-run" + grid,
+                                   "--select --need Qt=30", "--summary a.csv -o -", "--compare a.csv b.csv",
+                                   grid + " -o -", "--merge" + grid + " -o - s1.csv s2.csv"}) {
+        for (const bool ignored : {false, true}) {
+            // The reader is gone before koru-sweep starts, so that its first write meets the closed pipe.
+            const std::string command = std::string(ignored ? "trap '' PIPE; " : "") + KoruSweepCommand(Dir, "", args, "&1");
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(ends[0]);
+                ::dup2(ends[1], 1);
+                ::close(ends[1]);
+                ::signal(SIGPIPE, SIG_DFL);
+                ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ::close(ends[0]);
+            ::close(ends[1]);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            const std::string said = Slurp(Dir / "err.txt");
+            const std::string label = args + (ignored ? ", SIGPIPE ignored" : "");
+            if (ignored) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << label << "\n" << said;
+                EXPECT_NE(said.find("koru-sweep: write error: Broken pipe\n"), std::string::npos) << label << "\n" << said;
+            } else {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << label << "\n" << said;
+                EXPECT_EQ(said.find("error"), std::string::npos) << label << "\n" << said;
+            }
+        }
+    }
+}
+
+// Another user's link in a sticky folder anyone may write to is not followed by any mode that
+// writes a file: exit 2, the link named with its owner, and the file it aims at untouched.
+TEST_F(KoruSweepOutput, EveryModeRefusesALinkAnotherUserPlantedInASharedFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to plant a link as another user (nobody)";
+    const std::string grid = " --vary vf=2:5:4";
+    ASSERT_EQ(Run(grid + " --shard 1/2 -o s1.csv").Exit, 0);
+    ASSERT_EQ(Run(grid + " --shard 2/2 -o s2.csv").Exit, 0);
+    ASSERT_EQ(Run(grid + " -o a.csv").Exit, 0);
+    ASSERT_EQ(Run(grid + " --model KC-6R-1000 -o b.csv").Exit, 0);
+    const std::string shared = Dir / "shared", secret = Dir / "secret", link = Dir / "shared/out.csv";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    Spit(secret, "root's own\n");
+    ::chmod(secret.c_str(), 0600);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && ::symlink(secret.c_str(), link.c_str()) == 0 ? 0 : 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nobody could not plant the link";
+    for (const std::string& args : std::vector<std::string>{grid + " -o " + link, "--merge" + grid + " -o " + link + " s1.csv s2.csv",
+                                   "--select --need Qt=30 -o " + link, "--summary a.csv -o " + link,
+                                   "--compare a.csv b.csv -o " + link}) {
+        const TResult r = Run(args);
+        EXPECT_EQ(r.Exit, 2) << args << "\n" << r.Err;
+        EXPECT_NE(r.Err.find("symbolic link of user nobody"), std::string::npos) << args << "\n" << r.Err;
+        EXPECT_EQ(Slurp(secret), "root's own\n") << args;
     }
 }
 

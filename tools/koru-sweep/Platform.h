@@ -45,13 +45,8 @@ inline bool StderrIsTerminal()
     return _isatty(_fileno(stderr)) != 0;
 }
 
-// Windows has no SIGXFSZ: a write past a size limit fails as any other.
-inline void IgnoreFileSizeSignal() {}
-
 #else
 #include <unistd.h>
-
-#include <csignal>
 
 #include "engine/ComTypes.h"
 
@@ -65,11 +60,6 @@ inline void SetBinaryStdout() {}
 inline bool StderrIsTerminal()
 {
     return isatty(STDERR_FILENO) == 1;
-}
-
-inline void IgnoreFileSizeSignal()
-{
-    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 #endif

@@ -13,6 +13,7 @@
 #include "study/FailedPointsText.h"
 #include "study/LoopVariables.h"
 #include "study/ResultsFile.h"
+#include "support/ProcessSignals.h"
 #include "study/SweepRun.h"
 #include "units/UnitsListing.h"
 
@@ -315,8 +316,12 @@ int Run(const TOptions& given)
     ReportFailedPoints(run.FailedPoints(), first, plan.Header, toStdout ? "standard output" : options.Output, units.get());
     switch (outcome) {
     case TSweepOutcome::soError:
-        std::fprintf(stderr, "koru-sweep: %s\nkoru-sweep: %s\n", observer.Messages().back().c_str(),
-                     run.FailureText().c_str());
+        // Standard output that fails is said as in every other mode, on one line.
+        if (toStdout && run.FailureText().starts_with("write error:"))
+            std::fprintf(stderr, "koru-sweep: %s\n", run.FailureText().c_str());
+        else
+            std::fprintf(stderr, "koru-sweep: %s\nkoru-sweep: %s\n", observer.Messages().back().c_str(),
+                         run.FailureText().c_str());
         return ExitFailure;
     case TSweepOutcome::soReady:
     case TSweepOutcome::soCalcError:
@@ -445,8 +450,7 @@ int Main(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // A file-size limit then fails the write with EFBIG, which is reported, instead of killing us.
-    IgnoreFileSizeSignal();
+    SetUpProcessSignals();
     BufferStdout();
     return CloseStdout(Main(argc, argv));
 }
