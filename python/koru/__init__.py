@@ -66,7 +66,8 @@ def _labels_from_header(header):
 
 def _frame(values, rows, header, default_labels):
     frame = pd.DataFrame(values[:rows], columns=list(COLUMNS), copy=False)
-    frame.attrs["header"] = header.rstrip("\r\n")
+    # None for a file without one, such as a shard's, which write_results then writes without.
+    frame.attrs["header"] = header.rstrip("\r\n") or None
     named = _labels_from_header(header)
     frame.attrs["units"] = {c: named.get(c) or default_labels[i] for i, c in enumerate(COLUMNS)}
     return frame
@@ -214,14 +215,14 @@ def read_results(path, *, jobs=None):
 def write_results(frame, path):
     """Writes a frame's ten columns as a results file through the program's one writer: the file
     is replaced whole, or left as it was when the write fails. The header and decimals are those
-    of the frame's units (attrs["header"], as sweep() and read_results() give it): the file is
-    byte for byte the one koru-sweep writes for the same points.
+    of the frame's units (attrs["header"], as sweep() and read_results() give it; None for none,
+    as in a shard's file): the file is byte for byte the one koru-sweep writes for the same points.
     """
     missing = [c for c in COLUMNS if c not in frame.columns]
     if missing:
         raise ValueError("write_results: the frame lacks the columns " + ", ".join(missing))
     values = frame.loc[:, list(COLUMNS)].to_numpy(dtype=np.float64)
-    _native.write_results(values, frame.attrs.get("header", _PLAIN_HEADER), os.fspath(path))
+    _native.write_results(values, frame.attrs.get("header", _PLAIN_HEADER) or "", os.fspath(path))
 
 
 def _as_path(frame_or_path, folder):

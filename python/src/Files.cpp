@@ -113,7 +113,7 @@ py::dict ReadResults(const std::string& path, std::optional<int> jobs)
     RefuseSkipped(path, stats);
     py::dict out;
     out["values"] = buffer.Release();
-    out["header"] = stats.HeaderSeen ? stats.Units.Header() : std::string(ResultsHeader);
+    out["header"] = stats.HeaderSeen ? stats.Units.Header() : std::string(); // a shard's file has none
     out["labels"] = UnitLabels(stats.Units);
     out["failed"] = stats.Failed;
     return out;
@@ -123,7 +123,8 @@ void WriteResults(py::array_t<double, py::array::forcecast> values, const std::s
 {
     if (values.ndim() != 2 || values.shape(1) != ResultsColumnCount)
         throw std::invalid_argument("write_results takes the ten columns ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo, WBo");
-    const std::optional<TResultsUnits> units = ParseResultsHeader(header);
+    // No header: a shard's file, in the engine's units.
+    const std::optional<TResultsUnits> units = header.empty() ? TResultsUnits() : ParseResultsHeader(header);
     if (!units)
         throw std::invalid_argument("\"" + header + "\" is not a results header");
     const auto rows = values.unchecked<2>();
@@ -143,7 +144,8 @@ void WriteResults(py::array_t<double, py::array::forcecast> values, const std::s
         throw EInOutError("Cannot create file \"" + path + "\": " + e.what(), e.Refused());
     }
     try {
-        writer.Write(units->Named ? units->Header() : std::string(ResultsHeader));
+        if (!header.empty())
+            writer.Write(units->Named ? units->Header() : std::string(ResultsHeader));
         char line[MaxResultsLine];
         for (py::ssize_t i = 0; i < rows.shape(0); ++i) {
             std::array<double, ResultsColumnCount> v;
