@@ -20,7 +20,7 @@ __version__ = _native.VERSION
 COLUMNS = ("ma", "Qai", "Vfi", "DBi", "WBi", "te", "Qt", "Qs", "DBo", "WBo")
 _PLAIN_HEADER = ", ".join(COLUMNS)
 
-__all__ = ["COLUMNS", "design", "points", "read_results", "select", "solve", "summary", "sweep",
+__all__ = ["COLUMNS", "compare", "design", "points", "read_results", "select", "solve", "summary", "sweep",
            "units", "write_results", "__version__"]
 
 
@@ -83,11 +83,15 @@ def _run(words, progress):
         from tqdm import tqdm
         bar = tqdm(unit=" points")
 
-        def callback(done):
+        def callback(done, total):
+            bar.total = total
             bar.n = done
             bar.refresh()
     try:
         out = _native.run_study(words, callback)
+        if bar is not None:
+            bar.total = out["points"]
+            bar.n = out["rows"]
     finally:
         if bar is not None:
             bar.close()
@@ -249,6 +253,40 @@ def summary(frame_or_path, *, jobs=None):
     table.attrs["rows"] = out["rows"]
     table.attrs["failed"] = out["failed"]
     return table
+
+
+def compare(a, b, *, tol=None, units=None, jobs=None):
+    """Two results files (or frames) compared point by point, as `koru-sweep --compare A B` does:
+    points paired by their inputs, each result's difference B - A measured against tol.
+
+    tol: {"Qt": 0.05, "Qs": "1%"}, a column's limit in its unit or as a percentage of A's value;
+    a result without one must match exactly. units: the reporting units (None: A's).
+    Returns one row per shared point: the inputs, "d" and each result's difference (empty for a
+    point failed in either file) and its status ("within", "outside", "failed in A", "failed in
+    B", "failed in both"). attrs holds the counts (shared, only_a, only_b, points_outside ...),
+    each result's largest and mean differences under "columns", and the units.
+    """
+    with tempfile.TemporaryDirectory() as folder:
+        os.mkdir(os.path.join(folder, "b"))
+        words = [_as_path(a, folder), _as_path(b, os.path.join(folder, "b"))]
+        for column, limit in (tol or {}).items():
+            text = limit if isinstance(limit, str) else _number(limit, f"tol {column}")
+            words += ["--tol", f"{column}={text}"]
+        words += _common_words(None, units, jobs)
+        out = _native.run_comparison(words)
+    inputs = ("Vfi", "DBi", "WBi", "te")
+    results = ("ma", "Qai", "Qt", "Qs", "DBo", "WBo")
+    frame = pd.DataFrame(out["inputs"], columns=list(inputs), copy=False)
+    for k, name in enumerate(results):
+        frame["d" + name] = out["differences"][:, k]
+    frame["status"] = pd.Categorical.from_codes(
+        out["status"], categories=["within", "outside", "failed in A", "failed in B", "failed in both"])
+    for key in ("rows_a", "rows_b", "shared", "only_a", "only_b", "compared", "failed_a", "failed_b", "failed_both",
+                "points_outside"):
+        frame.attrs[key] = out[key]
+    frame.attrs["columns"] = out["columns"]
+    frame.attrs["units"] = dict(zip(COLUMNS, out["labels"]))
+    return frame
 
 
 def units():

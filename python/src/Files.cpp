@@ -2,9 +2,13 @@
 // sink that a run writes its file through, so that a frame written out is koru-sweep's bytes.
 #include "Module.h"
 
+#include "results/ResultsCompare.h"
 #include "results/ResultsReader.h"
 #include "results/ResultsSummary.h"
 #include "study/ResultsFile.h"
+
+#include "Options.h"
+#include "Summary.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -12,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -45,15 +50,24 @@ public:
         ++FRows;
     }
     std::int64_t Rows() const { return FRows; }
-    // The rows as an (n, 10) array whose columns are contiguous, owning the memory from now on.
+    // The rows as an (n, 10) array in Fortran order, owning the memory from now on. The columns
+    // move down to close the room left over, so that pandas takes the array as its block uncopied.
     py::array Release()
     {
+        if (FRows < FCapacity && FData) {
+            for (int c = 1; c < ResultsColumnCount; ++c)
+                std::memmove(FData + c * FRows, FData + c * FCapacity, static_cast<std::size_t>(FRows) * sizeof(double));
+            if (auto* shrunk = static_cast<double*>(
+                    std::realloc(FData, std::max<std::size_t>(1, static_cast<std::size_t>(FRows) * ResultsColumnCount * sizeof(double)))))
+                FData = shrunk;
+            FCapacity = FRows;
+        }
         double* data = FData;
         FData = nullptr;
         py::capsule owner(data, [](void* p) { std::free(p); });
-        return py::array_t<double>({static_cast<py::ssize_t>(FRows), static_cast<py::ssize_t>(ResultsColumnCount)},
-                                   {static_cast<py::ssize_t>(sizeof(double)), static_cast<py::ssize_t>(FCapacity * sizeof(double))},
-                                   data, owner);
+        return py::array_t<double, py::array::f_style>(
+            {static_cast<py::ssize_t>(FRows), static_cast<py::ssize_t>(ResultsColumnCount)},
+            {static_cast<py::ssize_t>(sizeof(double)), static_cast<py::ssize_t>(FCapacity * sizeof(double))}, data, owner);
     }
 
 private:
@@ -195,5 +209,71 @@ py::dict Summary(const std::string& path, std::optional<int> jobs)
     out["failed"] = stats.Failed;
     out["labels"] = UnitLabels(stats.Units);
     out["decimals"] = stats.Units.AllDecimals();
+    return out;
+}
+
+py::dict RunComparison(const std::vector<std::string>& words)
+{
+    std::vector<std::string> args{"koru-sweep", "--compare"};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const TOptions options = ParseArguments(static_cast<int>(args.size()), argv.data());
+    const auto& [fileA, fileB] = *options.Compare;
+    TComparedFiles files;
+    {
+        py::gil_scoped_release released;
+        files = CompareResultsFiles(fileA, fileB, options.Units, options.Tolerances, true, ReadWorkers(options));
+    }
+    // A regression check passes only on what both files say.
+    for (const bool inB : {false, true}) {
+        TResultsReadStats skipped;
+        skipped.Skipped = inB ? files.SkippedB : files.SkippedA;
+        skipped.FirstSkippedLine = inB ? files.FirstSkippedLineB : files.FirstSkippedLineA;
+        skipped.FirstSkippedText = inB ? files.FirstSkippedTextB : files.FirstSkippedTextA;
+        RefuseSkipped(inB ? fileB : fileA, skipped);
+    }
+    const TResultsComparison& c = files.Comparison;
+    const auto n = static_cast<py::ssize_t>(c.Points.size());
+    py::array_t<double, py::array::f_style> inputs({n, static_cast<py::ssize_t>(ResultsInputColumns.size())});
+    py::array_t<double, py::array::f_style> differences({n, static_cast<py::ssize_t>(ResultsOutputColumns.size())});
+    py::array_t<std::int8_t> status(n);
+    auto in = inputs.mutable_unchecked<2>();
+    auto diff = differences.mutable_unchecked<2>();
+    auto st = status.mutable_unchecked<1>();
+    for (py::ssize_t i = 0; i < n; ++i) {
+        const TComparedPoint& p = c.Points[static_cast<std::size_t>(i)];
+        for (std::size_t k = 0; k < ResultsInputColumns.size(); ++k)
+            in(i, static_cast<py::ssize_t>(k)) = p.Inputs[k];
+        const bool rated = p.Status == TComparedStatus::Within || p.Status == TComparedStatus::Outside;
+        for (std::size_t k = 0; k < ResultsOutputColumns.size(); ++k)
+            diff(i, static_cast<py::ssize_t>(k)) =
+                rated ? p.Difference[static_cast<std::size_t>(ResultsOutputColumns[k])] : std::nan("");
+        st(i) = static_cast<std::int8_t>(p.Status);
+    }
+    py::dict columns;
+    for (int k : ResultsOutputColumns) {
+        const TColumnDifference& d = c.Columns[static_cast<std::size_t>(k)];
+        py::dict figures;
+        figures["max_abs"] = d.MaxAbs;
+        figures["mean_abs"] = d.MeanAbs;
+        figures["max_rel"] = d.MaxRel;
+        figures["mean_rel"] = d.MeanRel;
+        figures["outside"] = d.Outside;
+        columns[py::str(std::string(ResultsColumns[static_cast<std::size_t>(k)].Name))] = figures;
+    }
+    py::dict out;
+    out["inputs"] = inputs;
+    out["differences"] = differences;
+    out["status"] = status;
+    out["columns"] = columns;
+    out["labels"] = UnitLabels(files.Reporting);
+    for (const auto& [key, value] : {std::pair<const char*, std::int64_t>{"rows_a", c.RowsA}, {"rows_b", c.RowsB},
+                                     {"shared", c.Shared}, {"only_a", c.OnlyA}, {"only_b", c.OnlyB}, {"compared", c.Compared},
+                                     {"failed_a", c.FailedA}, {"failed_b", c.FailedB}, {"failed_both", c.FailedBoth},
+                                     {"points_outside", c.PointsOutside}})
+        out[key] = value;
     return out;
 }

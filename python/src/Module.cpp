@@ -4,6 +4,7 @@
 
 #include "engine/ComCreate.h"
 #include "engine/SimEngine.h"
+#include "results/ResultsCompare.h"
 #include "results/ResultsReader.h"
 #include "study/PointList.h"
 #include "study/ResultsFile.h"
@@ -36,6 +37,10 @@ PYBIND11_MODULE(_native, m)
             PyErr_SetString(PyExc_OSError, e.what());
         } catch (const EWriteError& e) {
             PyErr_SetString(PyExc_OSError, e.what());
+        } catch (const EDuplicatePoint& e) {
+            PyErr_SetString(PyExc_ValueError, (std::string(e.InB ? "B" : "A") + ": " + e.what() + ", results lines " +
+                                               std::to_string(e.First + 1) + " and " + std::to_string(e.Second + 1))
+                                                  .c_str());
         } catch (const EResultsReadError& e) {
             // A header the reader cannot take is a fault of the file, not of the system.
             const std::string what = e.what();
@@ -47,6 +52,7 @@ PYBIND11_MODULE(_native, m)
     m.def("run_selection", &RunSelection, py::arg("words"));
     m.def("read_results", &ReadResults, py::arg("path"), py::arg("jobs") = py::none());
     m.def("write_results", &WriteResults, py::arg("values"), py::arg("header"), py::arg("path"));
+    m.def("run_comparison", &RunComparison, py::arg("words"));
     m.def("summary", &Summary, py::arg("path"), py::arg("jobs") = py::none());
     m.def("units_listing", [] {
         std::ostringstream out;

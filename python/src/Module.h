@@ -15,4 +15,6 @@ pybind11::dict RunSelection(const std::vector<std::string>& words);
 pybind11::dict ReadResults(const std::string& path, std::optional<int> jobs);
 void WriteResults(pybind11::array_t<double, pybind11::array::forcecast> values, const std::string& header,
                   const std::string& path);
+// Two results files compared in koru-sweep's words (A B --tol ... --units).
+pybind11::dict RunComparison(const std::vector<std::string>& words);
 pybind11::dict Summary(const std::string& path, std::optional<int> jobs);

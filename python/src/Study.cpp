@@ -39,7 +39,7 @@ public:
     void SetProgressStep(std::int64_t) override {}
     void SetProgressPosition(std::int64_t position) override { FDone = position; }
     void SetProgressMin(std::int64_t) override {}
-    void SetProgressMax(std::int64_t) override {}
+    void SetProgressMax(std::int64_t max) override { FTotal = max; }
     void StepProgress() override { ++FDone; }
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
     void ProcessMessages() override
@@ -55,7 +55,7 @@ public:
             return;
         }
         if (!FProgress.is_none())
-            FProgress(FDone);
+            FProgress(FDone, FTotal);
     }
 
     std::string Status, Model;
@@ -66,6 +66,7 @@ private:
     TSweepRun*& FRun;
     py::object FProgress;
     std::int64_t FDone = 0;
+    std::int64_t FTotal = 0;
 };
 
 // The reason each failed point of the run failed: the engine is asked again at that point alone,

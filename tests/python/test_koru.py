@@ -271,3 +271,28 @@ def test_the_readme_example_runs_as_written(tmp_path):
     assert (tmp_path / "lhs.csv").read_bytes() == reference(
         tmp_path, "ks.csv", "--design", "lhs", "--samples", "200", "--seed", "7",
         "--vary", "vf=1.5:4.5", "--vary", "dbi=24:34", "--vary", "te=3:9")
+
+
+def test_compare_is_koru_sweeps_comparison(tmp_path):
+    a, b = tmp_path / "a.csv", tmp_path / "b.csv"
+    koru_sweep("--vary", "vf=2:5:4", "--vary", "dbi=25:35:3", "-o", str(a))
+    # The other coil, and its points in another order: paired by their inputs all the same.
+    koru_sweep("--vary", "dbi=25:35:3", "--vary", "vf=2:5:4", "--model", "KC-4R-1600", "-o", str(b))
+    koru_sweep("--compare", str(a), str(b), "--tol", "Qt=40%", "--tol", "Qs=1.5", "-o", str(tmp_path / "d.csv"))
+    expected = pd.read_csv(tmp_path / "d.csv", dtype=str, keep_default_na=False)
+    for given in ((a, b), (koru.read_results(a), b)):
+        frame = koru.compare(*given, tol={"Qt": "40%", "Qs": 1.5})
+        assert list(frame.columns) == list(expected.columns)
+        assert list(frame["status"]) == list(expected["status"])
+        assert frame.attrs["points_outside"] == (expected["status"] != "within").sum()
+        assert len(frame) == frame.attrs["shared"] == 12
+        for column in expected.columns[:-1]:
+            for value, text in zip(frame[column], expected[column]):
+                # koru-sweep writes each figure rounded to the decimals it shows.
+                decimals = len(text.split(".")[1])
+                assert abs(value - float(text)) <= 0.5 * 10**-decimals + 1e-12, (column, value, text)
+    with pytest.raises(ValueError) as refused:
+        koru.compare(a, b, tol={"Vfi": 1})
+    said = koru_sweep("--compare", str(a), str(b), "--tol", "Vfi=1", check=False)
+    assert said.returncode == 2
+    assert str(refused.value) == said.stderr.splitlines()[0].removeprefix("koru-sweep: ")
