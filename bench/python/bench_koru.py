@@ -40,7 +40,8 @@ import koru
 start = time.perf_counter()
 frame = koru.read_results(path) if kind == "koru" else pd.read_csv(path, skipinitialspace=True, engine="c")
 took = time.perf_counter() - start
-size = int(frame[list(koru.COLUMNS)].memory_usage(index=False).sum())
+# The ten columns' own bytes, measured without selecting them: a selection would copy the frame.
+size = int(sum(frame[c].memory_usage(index=False) for c in koru.COLUMNS))
 print(took, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024, size, len(frame))
 """
 
