@@ -9,9 +9,12 @@ cd "$(dirname "$0")"
 # time: the speed guard reads peak memory from /usr/bin/time.
 # locales: the definitions from which a test builds a German locale, to show numbers ignore it.
 # libboost-math-dev: Boost.Math's root finder (header-only) for koru-sweep's --solve and --select.
+# pybind11-dev, python3-dev: the koru Python module; numpy and pandas it runs on; pytest, tqdm and
+# matplotlib for its tests, its progress bar and the README's example.
 PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
 libqscintilla2-qt6-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev fonts-dejavu-core \
-libgtest-dev libgmock-dev libbenchmark-dev libboost-math-dev xvfb xauth locales time"
+libgtest-dev libgmock-dev libbenchmark-dev libboost-math-dev xvfb xauth locales time \
+pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-tqdm python3-matplotlib"
 
 # What CPack's DEB generator needs besides the build: dpkg-shlibdeps and file.
 PACKAGE_TOOLS="dpkg-dev file"

@@ -194,7 +194,7 @@ void ParseAt(const TOptions& options, const std::string& text, TCoilSelectionReq
 
 } // namespace
 
-int RunSelect(const TOptions& options)
+TCoilSelectionRequest SelectionRequestFrom(const TOptions& options)
 {
     if (options.Needs.empty())
         throw TUsageError("--select needs at least one --need, e.g. --need Qt=45");
@@ -226,6 +226,13 @@ int RunSelect(const TOptions& options)
     if (!options.Vary.empty() || options.Solve || options.Resume || options.Shard.Count > 1)
         throw TUsageError("--select takes --need, --at, --max-vf and -o; not a grid, --solve, --resume or --shard");
 
+    return request;
+}
+
+int RunSelect(const TOptions& options)
+{
+    const TCoilSelectionRequest request = SelectionRequestFrom(options);
+    const TShownValues shown{options.Units};
     TKoruCoil coil = CreateEngineFor(options);
     const TCoilSelection selection = SelectCoils(coil, request);
     const auto cells = CoilSelectionCells(selection);

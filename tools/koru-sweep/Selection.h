@@ -2,6 +2,7 @@
 // koru-sweep's coil selection: the list of models, a solve for a target at the points of a grid,
 // and the ranking of the catalogue's coils that meet a need.
 #include "engine/KoruCoil.h"
+#include "study/CoilSelection.h"
 #include "study/SolvePoint.h"
 #include "study/SweepDesign.h"
 #include "study/LoopVariables.h"
@@ -26,6 +27,9 @@ void CheckSolveAgainstDesign(const TSolveSpec& spec, const TSweepDesign& design)
 
 // After a run with a solve: the failed points on standard error, and whether any failed.
 bool ReportSolve(const TPointSolver& solver);
+
+// --need, --at and --max-vf checked and in the engine's units; throws TUsageError.
+TCoilSelectionRequest SelectionRequestFrom(const TOptions& options);
 
 int RunListModels(const TOptions& options);
 int RunSelect(const TOptions& options);
