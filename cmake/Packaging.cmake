@@ -139,27 +139,4 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackagingCheck.cmake)
-
-# The Python module is a package of its own, python3-koru, from the same run: the program does not
-# pull numpy and pandas in, and the module's dependencies are a Python user's. Every install rule
-# that names no component is the program's (CMAKE_INSTALL_DEFAULT_COMPONENT_NAME).
-if(KORU_BUILD_PYTHON)
-  set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_ALL program python)
-  set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME koru-control)
-  set(CPACK_DEBIAN_PROGRAM_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-koru)
-  set(CPACK_DEBIAN_PYTHON_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-  # The native part is built for Debian 12's python3, 3.11, as dh_python3 would pin it.
-  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.11~), python3 (<< 3.12), python3-numpy, python3-pandas")
-  string(JOIN "\n" CPACK_DEBIAN_PYTHON_DESCRIPTION
-    "KoruControl's cooling-coil studies for Python"
-    "The koru module runs KoruControl's grid sweeps, sampling designs, solves"
-    "for a target and coil selections of the simulated cooling-coil engine into"
-    "pandas data frames, and reads and writes its results files at C++ speed."
-    "It is free software under the GNU GPL, version 3 or later.")
-  install(FILES ${_koru_pkg_out}/changelog.gz ${_koru_pkg}/copyright
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-koru COMPONENT python)
-endif()
 include(CPack)

@@ -173,9 +173,8 @@ else
   # of ./build.sh test holds the tests' configuration too), so that the two differ only in path.
   in_root "$r1" 'cd /root/KoruControl &&
     KORU_BUILD_DIR=build-package KORU_CMAKE_ARGS="-DKORU_BUILD_TESTS=OFF -DKORU_BUILD_BENCH=OFF" ./build.sh package'
-  rm -f "$out"/koru-control_*.deb "$out"/python3-koru_*.deb
+  rm -f "$out"/koru-control_*.deb
   cp "$r1"/root/KoruControl/build-package/koru-control_*_amd64.deb "$out/"
-  cp "$r1"/root/KoruControl/build-package/python3-koru_*_amd64.deb "$out/"
   deb=$(ls "$out"/koru-control_*_amd64.deb)
   step "./build.sh package made $(basename "$deb")"
 
@@ -194,12 +193,9 @@ else
   step "the package built at a second path is the same bytes"
 fi
 
-# The Python module's package, made by the same run beside the program's.
-pydeb=$(ls "$(dirname "$deb")"/python3-koru_*_amd64.deb)
-
 # lintian, pedantic tags included: no error, no warning, no informational tag.
-echo "lintian --pedantic --display-info --fail-on error,warning,info $(basename "$deb") $(basename "$pydeb")"
-lintian --pedantic --display-info --fail-on error,warning,info "$deb" "$pydeb" >"$work/lintian.txt" 2>&1 ||
+echo "lintian --pedantic --display-info --fail-on error,warning,info $(basename "$deb")"
+lintian --pedantic --display-info --fail-on error,warning,info "$deb" >"$work/lintian.txt" 2>&1 ||
   { cat "$work/lintian.txt"; echo "fresh-machine: lintian reports the tags above" >&2; exit 1; }
 cat "$work/lintian.txt"
 step "lintian --pedantic: no error, warning or informational tag"
@@ -283,7 +279,7 @@ step "package $version: metainfo valid, icons 16 to 256 px, Recommends bash-comp
 r2="$work/user-root"
 new_root "$r2"
 mkdir -p "$r2/tmp/koru"
-cp "$deb" "$pydeb" "$r2/tmp/koru/"
+cp "$deb" "$r2/tmp/koru/"
 step "root for the package ready"
 
 # The checks run inside the root as scripts of their own.
@@ -292,8 +288,7 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 cd /tmp/koru
-apt-get install -y -q ./koru-control_*.deb ./python3-koru_*.deb
-python3 -c "import koru; print('import koru:', koru.__version__)"
+apt-get install -y -q ./koru-control_*.deb
 dev=$(dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' | awk '$1 ~ /^.i/ && $2 ~ /-dev(:|$)/ { print $2 }')
 if [ -n "$dev" ]; then
   echo "development packages came with the package:" $dev >&2
