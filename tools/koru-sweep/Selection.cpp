@@ -202,7 +202,8 @@ void ParseAt(const TOptions& options, const std::string& text, TCoilSelectionReq
         const auto [key, value] = SplitPair(item, "--at", "dbi=D,wbi=W,te=T");
         const int index = LoopVariableIndex(key);
         if (index >= 0 && std::find(seen.begin(), seen.end(), index) != seen.end())
-            throw TUsageError("--at " + text + ": " + key + " given twice");
+            throw TUsageError("--at " + text + ": " + std::string(SweepVariableInfo[static_cast<std::size_t>(index)].ShortName) +
+                              " given twice");
         seen.push_back(index);
         const double v = index < 0 ? 0.0 : EngineValue(options, VariableColumn(index), ParseValue(value, "--at " + item));
         switch (index < 0 ? eiNone : SweepVariableInfo[static_cast<std::size_t>(index)].Input) {
