@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numeric>
 
@@ -65,15 +66,30 @@ TCompareInputs InputsOf(const TCompareRow& row)
 
 // A sum whose last digits do not depend on the order of its terms (Neumaier's compensation), so
 // that the streaming and the hash join give one report.
+// The terms are summed scaled by 2^-64, exactly, so that differences near the largest double
+// still give their finite mean; a term that is itself infinite (a difference that overflowed)
+// makes the sum infinite, never NaN.
 struct TSum {
+    static constexpr double Down = 0x1p-64, Up = 0x1p64;
     double Sum = 0, Carry = 0;
+    bool Infinite = false;
     void Add(double x)
     {
+        if (!std::isfinite(x)) {
+            Infinite = true;
+            return;
+        }
+        x *= Down;
         const double t = Sum + x;
         Carry += std::fabs(Sum) >= std::fabs(x) ? (Sum - t) + x : (x - t) + Sum;
         Sum = t;
     }
-    double Value() const { return Sum + Carry; }
+    double Mean(std::int64_t count) const
+    {
+        if (Infinite)
+            return std::numeric_limits<double>::infinity();
+        return (Sum + Carry) / static_cast<double>(count) * Up;
+    }
 };
 
 void ConvertRow(TCompareRow& row, const TResultsUnits& from, const TResultsUnits& to)
@@ -235,9 +251,9 @@ TResultsComparison TCompareAccumulator::Finish(std::int64_t rowsA, std::int64_t 
         const auto col = static_cast<std::size_t>(c);
         TColumnDifference& d = result.Columns[col];
         if (result.Compared > 0)
-            d.MeanAbs = FSums->Abs[col].Value() / static_cast<double>(result.Compared);
+            d.MeanAbs = FSums->Abs[col].Mean(result.Compared);
         if (d.RelPoints > 0)
-            d.MeanRel = FSums->Rel[col].Value() / static_cast<double>(d.RelPoints);
+            d.MeanRel = FSums->Rel[col].Mean(d.RelPoints);
     }
     if (!FSorted) {
         // Paired in B's order: the points go back to A's.

@@ -136,6 +136,7 @@ struct TComparedFiles {
     std::int64_t FirstSkippedLineA = 0, FirstSkippedLineB = 0;
     std::string FirstSkippedTextA, FirstSkippedTextB;
     bool Streamed = false; // paired in one pass over both files, which share their order
+    bool HeaderA = false, HeaderB = false; // whether each file has a header line
 };
 
 enum class TCompareMethod {
@@ -147,9 +148,11 @@ enum class TCompareMethod {
 // read side by side in one pass while their points come in the same order (a grid or a design
 // against a rerun of itself), in memory of 8 bytes a point, which find a point given twice; else
 // the smaller file is held and looked up by its points' inputs as the other streams by. Reporting
-// units: those given, else A's. The points are kept for a CSV only when asked for. Raises
+// units: those given, else A's. A file without a header is in `headerless`, or in the engine's
+// units when that is not given. The points are kept for a CSV only when asked for. Raises
 // EResultsReadError as the reader does and EDuplicatePoint for a point given twice.
 TComparedFiles CompareResultsFiles(const std::string& a, const std::string& b, const std::optional<TResultsUnits>& reporting,
                                    const TCompareTolerances& tolerances, bool keepPoints, unsigned workers,
-                                   TCompareMethod method = TCompareMethod::Auto);
+                                   TCompareMethod method = TCompareMethod::Auto,
+                                   const std::optional<TResultsUnits>& headerless = std::nullopt);
 

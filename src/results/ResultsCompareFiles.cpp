@@ -13,12 +13,21 @@
 
 namespace {
 
+// A file's units: its header's, or those given for a file without one.
+const TResultsUnits& UnitsOf(const TResultsReadStats& stats, const std::optional<TResultsUnits>& headerless)
+{
+    return !stats.HeaderSeen && headerless ? *headerless : stats.Units;
+}
+
 // The rows of a file one at a time, read in blocks behind. Two files are read at once: smaller
 // blocks than the reader's own keep the pair within the memory of one.
 class TRowCursor {
 public:
     static constexpr std::size_t BlockBytes = std::size_t{1} << 20;
-    TRowCursor(const std::string& path, unsigned workers) : FReader(path, workers, BlockBytes) {}
+    TRowCursor(const std::string& path, unsigned workers, const std::optional<TResultsUnits>& headerless = std::nullopt)
+        : FReader(path, workers, BlockBytes), FHeaderless(headerless)
+    {
+    }
 
     const TResultsRow* Next()
     {
@@ -40,9 +49,11 @@ public:
         }
     }
     const TResultsReadStats& Stats() const { return FReader.Stats(); }
+    const TResultsUnits& Units() const { return UnitsOf(FReader.Stats(), FHeaderless); }
 
 private:
     TResultsBlockReadAhead FReader;
+    std::optional<TResultsUnits> FHeaderless;
     std::size_t FPiece = 0, FAt = 0;
     bool FDone = false;
 };
@@ -71,10 +82,13 @@ void RefuseRepeatedPoints(std::vector<std::uint64_t>& hashes, std::set<std::uint
     }
 }
 
-void Note(TComparedFiles& files, const TResultsReadStats& a, const TResultsReadStats& b)
+void Note(TComparedFiles& files, const TResultsReadStats& a, const TResultsReadStats& b,
+          const std::optional<TResultsUnits>& headerless)
 {
-    files.UnitsA = a.Units;
-    files.UnitsB = b.Units;
+    files.UnitsA = UnitsOf(a, headerless);
+    files.UnitsB = UnitsOf(b, headerless);
+    files.HeaderA = a.HeaderSeen;
+    files.HeaderB = b.HeaderSeen;
     files.SkippedA = a.Skipped;
     files.SkippedB = b.Skipped;
     files.FirstSkippedLineA = a.FirstSkippedLine;
@@ -245,7 +259,8 @@ private:
 };
 
 TComparedFiles HashJoin(const std::string& a, const std::string& b, const std::optional<TResultsUnits>& reporting,
-                        const TCompareTolerances& tolerances, bool keepPoints, unsigned workers)
+                        const TCompareTolerances& tolerances, bool keepPoints, unsigned workers,
+                        const std::optional<TResultsUnits>& headerless)
 {
     std::error_code ecA, ecB;
     const auto sizeA = std::filesystem::file_size(a, ecA), sizeB = std::filesystem::file_size(b, ecB);
@@ -255,24 +270,26 @@ TComparedFiles HashJoin(const std::string& a, const std::string& b, const std::o
     std::optional<TKeyTable> table;
     while (held.Next()) {
         if (!table)
-            table.emplace(!holdA, held.Stats().Units);
+            table.emplace(!holdA, UnitsOf(held.Stats(), headerless));
         for (const TResultsBlockReader::TPiece& piece : held.Pieces())
             for (const TResultsRow& heldRow : piece.Rows)
                 table->Add(heldRow);
     }
     if (!table)
-        table.emplace(!holdA, held.Stats().Units);
+        table.emplace(!holdA, UnitsOf(held.Stats(), headerless));
     if (table->Size() >= std::numeric_limits<std::uint32_t>::max() / 2)
         throw std::invalid_argument((holdA ? a : b) + " holds more points than a comparison pairs");
-    TRowCursor streamed(holdA ? b : a, workers);
+    TRowCursor streamed(holdA ? b : a, workers, headerless);
     const TResultsRow* row = streamed.Next();
     const TResultsReadStats& statsA = holdA ? held.Stats() : streamed.Stats();
     const TResultsReadStats& statsB = holdA ? streamed.Stats() : held.Stats();
-    const TComparePairing pairing(statsA.Units, statsB.Units);
+    const TResultsUnits& unitsA = UnitsOf(statsA, headerless);
+    const TResultsUnits& unitsB = UnitsOf(statsB, headerless);
+    const TComparePairing pairing(unitsA, unitsB);
     table->Index(pairing);
     TComparedFiles files;
-    files.Reporting = reporting.value_or(statsA.Units);
-    TCompareAccumulator accumulator(statsA.Units, statsB.Units, files.Reporting, tolerances, keepPoints);
+    files.Reporting = reporting.value_or(unitsA);
+    TCompareAccumulator accumulator(unitsA, unitsB, files.Reporting, tolerances, keepPoints);
     // A streamed row that meets a held row already met repeats a point; among the rest, which
     // are few when the files hold the same points, repeats are found by their hashes.
     std::vector<bool> met(table->Size());
@@ -300,7 +317,7 @@ TComparedFiles HashJoin(const std::string& a, const std::string& b, const std::o
     RefuseRepeatedPoints(hashes, std::move(twice), holdA ? b : a, holdA, pairing, workers);
     const auto heldRows = static_cast<std::int64_t>(table->Size());
     files.Comparison = accumulator.Finish(holdA ? heldRows : index, holdA ? index : heldRows);
-    Note(files, statsA, statsB);
+    Note(files, statsA, statsB, headerless);
     return files;
 }
 
@@ -310,15 +327,16 @@ namespace {
 
 // Side by side while the points agree; none at the first that does not, for the hash join.
 std::optional<TComparedFiles> Stream(const std::string& a, const std::string& b, const std::optional<TResultsUnits>& reporting,
-                                     const TCompareTolerances& tolerances, bool keepPoints, unsigned workers)
+                                     const TCompareTolerances& tolerances, bool keepPoints, unsigned workers,
+                                     const std::optional<TResultsUnits>& headerless)
 {
-    TRowCursor cursorA(a, workers), cursorB(b, workers);
+    TRowCursor cursorA(a, workers, headerless), cursorB(b, workers, headerless);
     const TResultsRow* rowA = cursorA.Next();
     const TResultsRow* rowB = cursorB.Next();
-    const TComparePairing pairing(cursorA.Stats().Units, cursorB.Stats().Units);
+    const TComparePairing pairing(cursorA.Units(), cursorB.Units());
     TComparedFiles files;
-    files.Reporting = reporting.value_or(cursorA.Stats().Units);
-    TCompareAccumulator accumulator(cursorA.Stats().Units, cursorB.Stats().Units, files.Reporting, tolerances, keepPoints);
+    files.Reporting = reporting.value_or(cursorA.Units());
+    TCompareAccumulator accumulator(cursorA.Units(), cursorB.Units(), files.Reporting, tolerances, keepPoints);
     // Points in rising (or falling) order of their inputs, as a grid's are, cannot repeat: their
     // hashes are kept only from where the order breaks, and those before read again then.
     std::vector<std::uint64_t> hashes;
@@ -351,17 +369,18 @@ std::optional<TComparedFiles> Stream(const std::string& a, const std::string& b,
     RefuseRepeatedPoints(hashes, {}, b, true, pairing, workers);
     files.Comparison = accumulator.Finish(index, index);
     files.Streamed = true;
-    Note(files, cursorA.Stats(), cursorB.Stats());
+    Note(files, cursorA.Stats(), cursorB.Stats(), headerless);
     return files;
 }
 
 } // namespace
 
 TComparedFiles CompareResultsFiles(const std::string& a, const std::string& b, const std::optional<TResultsUnits>& reporting,
-                                   const TCompareTolerances& tolerances, bool keepPoints, unsigned workers, TCompareMethod method)
+                                   const TCompareTolerances& tolerances, bool keepPoints, unsigned workers, TCompareMethod method,
+                                   const std::optional<TResultsUnits>& headerless)
 {
     if (method == TCompareMethod::Auto)
-        if (std::optional<TComparedFiles> files = Stream(a, b, reporting, tolerances, keepPoints, workers))
+        if (std::optional<TComparedFiles> files = Stream(a, b, reporting, tolerances, keepPoints, workers, headerless))
             return std::move(*files);
-    return HashJoin(a, b, reporting, tolerances, keepPoints, workers);
+    return HashJoin(a, b, reporting, tolerances, keepPoints, workers, headerless);
 }

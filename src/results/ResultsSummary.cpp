@@ -310,12 +310,67 @@ private:
     std::variant<std::vector<std::int16_t>, std::vector<std::int32_t>, std::vector<std::int64_t>, std::vector<double>> FValues;
 };
 
+// A piece's values as integers scaled by their columns' written decimals, summed exactly: the
+// mean and Pearson's correlations from them do not depend on where the pieces were cut (--jobs,
+// the blocks, a last line with or without its line end), as Chan's update of doubles does.
+struct TExactSums {
+    static constexpr std::size_t Inputs = ResultsInputColumns.size();
+    // Per column: 0 to 1 int32 values (squares and products exact too), 2 int64 values (the sum
+    // exact), 3 a value with more decimals than the column's (nothing exact).
+    std::array<int, ResultsColumnCount> Need{};
+    std::array<__int128, ResultsColumnCount> Sum{}, Squares{};
+    std::array<std::array<__int128, ResultsColumnCount>, Inputs> Cross{};
+
+    void Add(const TResultsRow& row, const std::array<double, ResultsColumnCount>& scale)
+    {
+        std::array<std::int64_t, ResultsColumnCount> v{};
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const double product = row[c] * scale[c];
+            if (!(std::fabs(product) < 9e15)) {
+                Need[c] = 3;
+                continue;
+            }
+            v[c] = static_cast<std::int64_t>(product + (product >= 0 ? 0.5 : -0.5));
+            if (static_cast<double>(v[c]) / scale[c] != row[c]) {
+                Need[c] = 3;
+                continue;
+            }
+            const bool narrow = v[c] >= INT32_MIN && v[c] <= INT32_MAX;
+            Need[c] = std::max(Need[c], narrow ? 0 : 2);
+            Sum[c] += v[c];
+            if (narrow)
+                Squares[c] += v[c] * v[c];
+        }
+        for (std::size_t i = 0; i < Inputs; ++i) {
+            const auto x = static_cast<std::size_t>(ResultsInputColumns[i]);
+            if (Need[x] > 1)
+                continue;
+            for (std::size_t c = 0; c < row.size(); ++c)
+                if (Need[c] <= 1)
+                    Cross[i][c] += v[x] * v[c];
+        }
+    }
+    void Join(const TExactSums& other)
+    {
+        for (std::size_t c = 0; c < Sum.size(); ++c) {
+            Need[c] = std::max(Need[c], other.Need[c]);
+            Sum[c] += other.Sum[c];
+            Squares[c] += other.Squares[c];
+            for (std::size_t i = 0; i < Inputs; ++i)
+                Cross[i][c] += other.Cross[i][c];
+        }
+    }
+};
+
 } // namespace
 
-TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, TResultsReadStats& stats)
+TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, TResultsReadStats& stats,
+                                     const std::optional<TResultsUnits>& headerless)
 {
     TResultsBlockReadAhead reader(path, workers);
     TMoments all;
+    TExactSums exact;
+    std::array<double, ResultsColumnCount> scale{};
     std::vector<TExactColumn> columns;
     std::size_t kept = 0;
     while (reader.Next()) {
@@ -327,14 +382,17 @@ TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, 
             const double rows = static_cast<double>(reader.Stats().Rows), parsed = static_cast<double>(reader.BytesParsed());
             const std::size_t room =
                 error || rows == 0 ? 0 : static_cast<std::size_t>(static_cast<double>(bytes) * rows / parsed * 1.02) + 1024;
+            const TResultsUnits& units = !reader.Stats().HeaderSeen && headerless ? *headerless : reader.Stats().Units;
             for (int c = 0; c < ResultsColumnCount; ++c) {
-                columns.emplace_back(reader.Stats().Units.Decimals(c));
+                scale[static_cast<std::size_t>(c)] = std::pow(10.0, units.Decimals(c));
+                columns.emplace_back(units.Decimals(c));
                 columns.back().Reserve(room);
             }
         }
         const auto& pieces = reader.Pieces();
         std::vector<TMoments> moments(pieces.size());
         std::vector<std::array<int, ResultsColumnCount>> needs(pieces.size());
+        std::vector<TExactSums> sums(pieces.size());
         RunOnWorkers(static_cast<unsigned>(pieces.size()), [&](unsigned w) {
             needs[w].fill(0);
             moments[w].AddPiece(pieces[w].Rows, [](const TResultsRow& row) { return !IsFailedPoint(row); });
@@ -343,8 +401,11 @@ TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, 
                     continue;
                 for (std::size_t c = 0; c < row.size(); ++c)
                     needs[w][c] = std::max(needs[w][c], columns[c].Need(row[c]));
+                sums[w].Add(row, scale);
             }
         });
+        for (const TExactSums& piece : sums)
+            exact.Join(piece);
         std::vector<std::size_t> at(pieces.size());
         std::size_t n = kept;
         for (std::size_t w = 0; w < pieces.size(); ++w) {
@@ -371,13 +432,19 @@ TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, 
         kept = n;
     }
     stats = reader.Stats();
+    if (!stats.HeaderSeen && headerless)
+        stats.Units = *headerless;
 
     TResultsSummary summary;
     summary.Rows = all.N;
     if (all.N == 0)
         return summary;
+    // The nearest double to the exact mean, when every value is its scaled integer.
     for (std::size_t c = 0; c < summary.Columns.size(); ++c)
-        summary.Columns[c] = {all.Min[c], all.Mean[c], all.Max[c]};
+        summary.Columns[c] = {all.Min[c],
+                              exact.Need[c] <= 2 ? static_cast<double>(exact.Sum[c]) / (static_cast<double>(all.N) * scale[c])
+                                                 : all.Mean[c],
+                              all.Max[c]};
     for (int input : ResultsInputColumns)
         if (all.Min[static_cast<std::size_t>(input)] != all.Max[static_cast<std::size_t>(input)])
             summary.VariedInputs.push_back(input);
@@ -419,9 +486,17 @@ TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, 
             std::find(ResultsInputColumns.begin(), ResultsInputColumns.end(), summary.VariedInputs[v]) - ResultsInputColumns.begin());
         for (int c : ResultsOutputColumns) {
             const auto col = static_cast<std::size_t>(c);
-            const double sxx = all.M2[static_cast<std::size_t>(summary.VariedInputs[v])], syy = all.M2[col];
+            const auto x = static_cast<std::size_t>(summary.VariedInputs[v]);
+            double sxx = all.M2[x], syy = all.M2[col], sxy = all.C[input][col];
+            // N times the co-moments, in integers: below 2^126 for int32 values and 2^30 points.
+            if (exact.Need[x] <= 1 && exact.Need[col] <= 1 && all.N < (std::int64_t{1} << 30)) {
+                const __int128 n = all.N;
+                sxx = static_cast<double>(n * exact.Squares[x] - exact.Sum[x] * exact.Sum[x]);
+                syy = static_cast<double>(n * exact.Squares[col] - exact.Sum[col] * exact.Sum[col]);
+                sxy = static_cast<double>(n * exact.Cross[input][col] - exact.Sum[x] * exact.Sum[col]);
+            }
             if (sxx > 0 && syy > 0 && all.Min[col] != all.Max[col])
-                summary.Pearson[v][col] = std::clamp(all.C[input][col] / std::sqrt(sxx * syy), -1.0, 1.0);
+                summary.Pearson[v][col] = std::clamp(sxy / std::sqrt(sxx * syy), -1.0, 1.0);
         }
     }
     RunOnWorkers(rankWorkers, [&](unsigned w) {

@@ -3,9 +3,11 @@
 // strongly each input that varies goes with each result (Pearson's correlation of the values and
 // Spearman's of their ranks), as a sampling study reports it.
 #include "results/ResultsFormat.h"
+#include "results/ResultsUnits.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +40,13 @@ double SpearmanCorrelation(const std::vector<double>& x, const std::vector<doubl
 struct TResultsReadStats;
 
 // The summary of a results file, read once in blocks by `workers` and never held whole: minimum,
-// mean and maximum as the rows go by, Pearson's correlations from co-moments: each block's
-// piece in two passes over its rows, the pieces joined by Chan's update (Welford's, a piece at a
-// time), so that millions of points lose no digits; Spearman's from each column's ranks. For the
+// mean and maximum as the rows go by, and Pearson's correlations, both from exact integer sums of
+// the values scaled by their columns' decimals, so that neither `workers` nor where the blocks
+// fall changes a digit (a column with more decimals than its header's falls back to co-moments
+// joined by Chan's update); Spearman's from each column's ranks. For the
 // ranks it keeps each column's values in the narrowest type that holds them exactly: integers
 // scaled by the column's written decimals, 2 or 4 bytes a value for a sweep's file. Failed points
-// are left out; the figures are in the file's units. Raises EResultsReadError as the reader does.
-TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, TResultsReadStats& stats);
+// are left out; the figures are in the file's units: its header's, or `headerless` for a file
+// without one (then also in stats.Units). Raises EResultsReadError as the reader does.
+TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, TResultsReadStats& stats,
+                                     const std::optional<TResultsUnits>& headerless = std::nullopt);

@@ -3,6 +3,7 @@
 #include "results/ResultsFormat.h"
 #include "results/ResultsUnits.h"
 #include "study/ResultsFile.h"
+#include "study/ResumeCheck.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,6 +99,10 @@ TPartScan ScanPart(const std::string& path, std::string_view headerLine, std::in
     part.Size = size;
     part.Partial = !line.empty();
     part.Header = newlines >= 1 && firstLine == headerLine;
+    if (!part.Header && newlines >= 1 && !LineLookAlike(firstLine, headerLine).empty() &&
+        firstLine.substr(0, firstLine.find_last_not_of("\r\n") + 1) == headerLine.substr(0, headerLine.size() - 2))
+        throw EMergeRefused(Quoted(path) + " begins with this run's header " + Shown(headerLine) +
+                            LineLookAlike(firstLine, headerLine));
     if (!part.Header && newlines >= 1 && ParseResultsHeader(firstLine))
         throw EMergeRefused(Quoted(path) + " holds its results in other units: its header is " +
                             Quoted(firstLine.substr(0, firstLine.find_last_not_of("\r\n") + 1)) + ", this run's " +
@@ -125,6 +130,12 @@ void CheckParts(const std::vector<TPartScan>& parts, const TSweepGrid& grid, boo
         if (parts[i].Lines > 0)
             firstLines[parts[i].First] = i;
 
+    // A blank line at the end would otherwise pass for a point of another grid.
+    for (const TPartScan& part : parts)
+        if (part.Lines > 0 && part.Last.find_first_not_of(" \t\r\n") == std::string::npos)
+            Refuse(part, "ends with a blank line (line " + std::to_string(part.Lines + (part.Header ? 1 : 0)) +
+                             "), which a results file does not have: remove it and merge again");
+
     // Walked in the order given, each part must go on where the one before ended.
     std::int64_t next = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -143,7 +154,7 @@ void CheckParts(const std::vector<TPartScan>& parts, const TSweepGrid& grid, boo
                                  " (given in place " + std::to_string(it->second + 1) + ") holds the points from " +
                                  Point(next) + " on, which come next: give the parts in shard order");
             Refuse(part, "does not begin with the grid's " + Point(next) + before + ": its first line is " +
-                             Shown(part.First) + ", that point's is " + Shown(expected) +
+                             Shown(part.First) + ", that point's is " + Shown(expected) + LineLookAlike(part.First, expected) +
                              ". A part before it is missing or cut short, or it is a part of another grid");
         }
         if (part.Lines > points - next)
@@ -153,7 +164,7 @@ void CheckParts(const std::vector<TPartScan>& parts, const TSweepGrid& grid, boo
         const std::int64_t last = next + part.Lines - 1;
         if (const std::string expectedLast = lineAt(last); part.Last != expectedLast)
             Refuse(part, "ends with the line " + Shown(part.Last) + " where the grid's " + Point(last) + " has " +
-                             Shown(expectedLast) + ": it is not a part of this grid");
+                             Shown(expectedLast) + LineLookAlike(part.Last, expectedLast) + ": it is not a part of this grid");
         next = last + 1;
     }
     if (next < points)

@@ -30,6 +30,16 @@ std::string_view WithoutLineEnd(std::string_view line)
     return line;
 }
 
+bool IsBlank(std::string_view line)
+{
+    return WithoutLineEnd(line).find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string_view LineEndName(std::string_view line)
+{
+    return line.ends_with("\r\n") ? "CR LF" : line.ends_with('\n') ? "LF" : line.ends_with('\r') ? "CR" : "no line end";
+}
+
 // At most this many lines between the first and the last are compared too: enough to catch
 // another nesting order or model in any stretch of the file, without a second read of it.
 constexpr std::size_t MaxProbes = 16;
@@ -174,8 +184,12 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
             return state;
         }
         if (head.substr(0, headerLine.size()) != headerLine) {
-            const std::string_view first = std::string_view(head).substr(0, head.find('\n'));
-            throw EResumeRefused(Quoted(path) + (ParseResultsHeader(first) ? " holds its results in other units: its header is " +
+            const std::string_view first =
+                std::string_view(head).substr(0, head.find('\n') == std::string::npos ? head.size() : head.find('\n') + 1);
+            if (const std::string alike = LineLookAlike(first, headerLine); WithoutLineEnd(first) == WithoutLineEnd(headerLine))
+                throw EResumeRefused(Quoted(path) + " begins with this run's header " + Quoted(WithoutLineEnd(headerLine)) + alike +
+                                     "; it is left as it is");
+            throw EResumeRefused(Quoted(path) + (ParseResultsHeader(WithoutLineEnd(first)) ? " holds its results in other units: its header is " +
                                                                                  Quoted(WithoutLineEnd(first)) + ", this run's "
                                                                            : " does not begin with the results header ") +
                                  Quoted(headerLine.substr(0, headerLine.size() - 2)) +
@@ -193,9 +207,15 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
     state.Keep = state.Lines > 0 ? lastEnd : dataStart;
     state.Cut = size - state.Keep;
     const std::int64_t headerLines = header ? 1 : 0;
-    if (state.Lines > points || (state.Lines == points && state.Cut > 0))
+    if (state.Lines > points || (state.Lines == points && state.Cut > 0)) {
+        // A complete file with a blank line after it is not another grid's.
+        if (state.Lines == points + 1 && state.Cut == 0 && IsBlank(ReadLineAt(in, lastStart)))
+            throw EResumeRefused(Quoted(path) + " holds this run's " + std::to_string(points) + " lines of points and then, line " +
+                                 std::to_string(points + 1 + headerLines) + ", a blank line, which a results file does not have: "
+                                 "remove it" + refusedTail);
         throw EResumeRefused(Quoted(path) + " holds more than the " + std::to_string(points) +
                              " lines of this run's points: it is the file of another grid" + refusedTail);
+    }
 
     if (mismatchAt >= 0 && mismatchAt < state.Lines)
         throw EResumeRefused(Quoted(path) + " is not the file of this run: line " + std::to_string(mismatchAt + 1 + headerLines) +
@@ -210,7 +230,8 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
             throw EResumeRefused(Quoted(path) + " is not the file of this run: line " +
                                  std::to_string(point + 1 + headerLines) + (partial ? " (cut short) " : " ") +
                                  Quoted(WithoutLineEnd(found).substr(0, 80)) + " differs from the line this run writes there, " +
-                                 Quoted(WithoutLineEnd(expected)) + refusedTail);
+                                 Quoted(WithoutLineEnd(expected)) + (partial ? std::string() : LineLookAlike(found, expected)) +
+                                 refusedTail);
     };
     // The first, the spread and the last complete line, whole: another model or engine changes the
     // results, another grid or nesting order the inputs.
@@ -235,4 +256,14 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
         compare(state.Lines, tail, true);
     }
     return state;
+}
+
+std::string LineLookAlike(std::string_view found, std::string_view expected)
+{
+    if (WithoutLineEnd(found) == WithoutLineEnd(expected) && LineEndName(found) != LineEndName(expected))
+        return " (the same text, but it ends in " + std::string(LineEndName(found)) + " where this run's ends in " +
+               std::string(LineEndName(expected)) + ": its line ends were changed, by an editor or a copy in text mode)";
+    if (IsBlank(found))
+        return " (a blank line, which a results file does not have)";
+    return {};
 }

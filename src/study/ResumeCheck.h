@@ -40,3 +40,7 @@ TResumeState ExamineResultsFile(const std::string& path, bool header, std::int64
 
 // Whether a results line, as written, is that of a failed calculation (ma, Qt and Qs at 0).
 bool IsFailedPointLine(std::string_view line);
+
+// For a message that shows a line found beside the line expected: what differs when the two look
+// alike, " (...)", else empty. Line ends (CR LF, LF) do not show, and a blank line shows as "".
+std::string LineLookAlike(std::string_view found, std::string_view expected);

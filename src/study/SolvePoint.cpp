@@ -108,6 +108,7 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
     const int solvedColumn = ResultsInputColumns[static_cast<std::size_t>(spec.Variable)];
     const std::string unit = UnitLabel(units, spec.Column);
     auto value = [&](double v) { return Shown(units, spec.Column, v); };
+    const std::string targetText = spec.TargetText.empty() ? value(spec.Target) : spec.TargetText;
     const std::string range = name + " from " + Shown(units, solvedColumn, spec.Low) + " to " +
                               Shown(units, solvedColumn, spec.High) + UnitLabel(units, solvedColumn);
 
@@ -133,7 +134,7 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
         out.Failure = "point " + DescribePoint(e.Results, spec.Variable, units) + ": the engine cannot rate at " + name + " " +
                       Shown(units, solvedColumn, e.Results.Values[static_cast<std::size_t>(solvedColumn)]) +
                       ": " + coil.CalcErrorText(e.Results.ErrorCode) + " So " + range + " cannot be searched for " + target +
-                      " " + value(spec.Target) + unit + ".";
+                      " " + targetText + unit + ".";
         return out;
     }
 
@@ -150,7 +151,7 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
         out.Results = FailedLine(lowNearer ? lowLine : highLine);
         out.Failure = "point " + DescribePoint(lowLine, spec.Variable, units) + ": " + target + " runs from " +
                       value(lowValue) + " to " + value(highValue) + unit + " over " + range +
-                      ", and never reaches " + value(spec.Target) + unit;
+                      ", and never reaches " + targetText + unit;
         return out;
     }
 
@@ -200,7 +201,7 @@ TSolvedPoint SolvePoint(const TKoruCoil& coil, const TSolveSpec& spec)
         out.Results = FailedLine(out.Results);
         out.Failure = "point " + DescribePoint(out.Results, spec.Variable, units) + ": " + target + " came no closer than " +
                       Number(ShownDifference(units, spec.Column, bestDistance),
-                             (units ? units->Decimals(spec.Column) : ResultsColumns[column].Decimals) + 1) + unit + " to " + value(spec.Target) + unit +
+                             (units ? units->Decimals(spec.Column) : ResultsColumns[column].Decimals) + 1) + unit + " to " + targetText + unit +
                       " within " + range + " (the engine's results jump there)";
     }
     return out;

@@ -26,6 +26,8 @@ struct TSolveSpec {
     // How far from the target a solved point may lie, in the engine's unit; 0 for the column's
     // SolveTolerance. A caller that needs the result on one side of a value aims past it by this.
     double Tolerance = 0;
+    // The target as the messages show it, in the file's units; empty for the column's decimals.
+    std::string TargetText{};
 };
 
 // The results columns that a solve can aim at; -1 for a name that is none of them (any case).

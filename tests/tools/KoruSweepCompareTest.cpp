@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -41,7 +42,7 @@ TEST_F(KoruSweepCompare, IdenticalFilesHaveNoDifference)
     Spit(Dir / "a.csv", GridA);
     // The same points in another order, without the header, are the same results.
     Spit(Dir / "b.csv", P4 + P2 + P3 + P1);
-    const TResult r = Run("--compare a.csv b.csv -o d.csv");
+    const TResult r = Run("--compare a.csv b.csv --file-units si -o d.csv");
     ASSERT_EQ(r.Exit, 0) << r.Err;
     EXPECT_NE(r.Out.find("4 shared\n"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("all 4 shared points within the tolerances"), std::string::npos) << r.Out;
@@ -175,6 +176,47 @@ TEST_F(KoruSweepCompare, BadInputExitsTwoAndWritesNothing)
     EXPECT_EQ(over.Exit, 2);
     EXPECT_NE(over.Err.find("is one of the files compared"), std::string::npos) << over.Err;
     EXPECT_EQ(Slurp(Dir / "a.csv"), GridA);
+}
+
+// Values near the ends of the double range. B's Qt of 1e308 at (2, 25) against A's 10 is a finite
+// difference of 1e308 - 10 = 1.0000e+308, a mean of 2.5000e+307 over the four points, and 10^309 %
+// of A's value, beyond a double; -1e308 against 1e308 is a difference beyond a double itself.
+// Either is shown as such, and every figure stays in its column.
+TEST_F(KoruSweepCompare, DifferencesNearTheEndsOfTheDoubleRangeKeepTheTable)
+{
+    const std::string huge = "0.500, 0.410, 2.00, 25.00, 19.00, 5.00, 1e308, 8.000, 14.00, 12.00\r\n";
+    const std::string low = "0.500, 0.410, 2.00, 25.00, 19.00, 5.00, -1e308, 8.000, 14.00, 12.00\r\n";
+    Spit(Dir / "a.csv", GridA);
+    Spit(Dir / "huge.csv", Header + huge + P2 + P3 + P4);
+    Spit(Dir / "low.csv", Header + low + P2 + P3 + P4);
+    struct Case {
+        const char* Args;
+        const char* MaxAbs;
+        const char* MeanAbs;
+        const char* Csv; // dQt at (2, 25)
+    } cases[] = {
+        {"--compare a.csv huge.csv", "1.0000e+308", "2.5000e+307", "10000000000000000109790636294404554174"},
+        {"--compare huge.csv low.csv", "overflow", "overflow", "overflow"},
+    };
+    for (const Case& c : cases) {
+        const TResult r = Run(std::string(c.Args) + " -o d.csv");
+        EXPECT_EQ(r.Exit, 1) << c.Args << ": " << r.Err;
+        const std::vector<std::string> lines = LinesOf(r.Out);
+        const auto heading = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("column"); });
+        ASSERT_NE(heading, lines.end()) << r.Out;
+        const std::string qt = RowOf(r.Out, "Qt");
+        EXPECT_EQ(qt.find(std::string(c.MaxAbs) + " "), heading->find("max abs") + 7 - std::string(c.MaxAbs).size()) << qt;
+        EXPECT_EQ(qt.find(std::string(c.MeanAbs) + " ", heading->find("max abs") + 7),
+                  heading->find("mean abs") + 8 - std::string(c.MeanAbs).size()) << qt;
+        EXPECT_NE(qt.find(" overflow   overflow "), std::string::npos) << qt;
+        EXPECT_EQ(qt.find("Vfi 2.00, DBi 25.00"), heading->find("largest at")) << r.Out;
+        EXPECT_EQ(qt.find("nan"), std::string::npos) << qt;
+        EXPECT_TRUE(RowOf(r.Out, "Qs").ends_with(" 0  -")) << r.Out;
+        const std::vector<std::string> csv = LinesOf(Slurp(Dir / "d.csv"));
+        ASSERT_EQ(csv.size(), 5u) << c.Args;
+        EXPECT_TRUE(csv[1].starts_with("2.00,25.00,19.00,5.00,0.00000,0.00000," + std::string(c.Csv))) << csv[1];
+        EXPECT_TRUE(csv[1].ends_with(",0.00000,0.0000,0.0000,outside")) << csv[1];
+    }
 }
 
 // A regression check must not pass a broken run: B files that are not all results lines, or that
@@ -425,6 +467,39 @@ TEST_F(KoruSweepCompare, SummaryIsInTheFileUnitsOrThoseAsked)
     for (std::size_t row = 1; row < si.size(); ++row) {
         const std::vector<std::string> a = CellsOf(si[row]), b = CellsOf(converted[row]);
         EXPECT_EQ(std::vector(a.begin() + 5, a.end()), std::vector(b.begin() + 5, b.end())) << si[row] << "\n" << converted[row];
+    }
+}
+
+// A shard written without its header does not say its units: the IP file's lines alone are read
+// as IP only when --file-units says so (Vfi 393.7 to 590.6 fpm, as with the header), else refused.
+TEST_F(KoruSweepCompare, AHeaderlessFileTakesItsUnitsFromFileUnits)
+{
+    const std::string lines = IpLine(SiPoints[0]) + IpLine(SiPoints[1]) + IpLine(SiPoints[2]) + IpLine(SiPoints[3]);
+    Spit(Dir / "ip.csv", IpHeader + lines);
+    Spit(Dir / "shard.csv", lines);
+    struct Case {
+        const char* Args;
+        int Exit;
+        const char* Find; // in the CSV written, or in standard error
+    } cases[] = {
+        {"--summary shard.csv", 2, "no header line to name its units"},
+        {"--summary shard.csv --file-units ip", 0, "Vfi,fpm,393.7,492.150,590.6,"},
+        {"--summary shard.csv --file-units si", 0, "Vfi,m/s,393.70,492.1500,590.60,"},
+        {"--compare ip.csv shard.csv", 2, "B shard.csv has no header line"},
+        {"--compare shard.csv ip.csv", 2, "A shard.csv has no header line"},
+        {"--compare ip.csv shard.csv --file-units ip", 0, "393.7,77.00,66.20,41.00,0.00,0.0000,0.00000,0.00000,0.0000,0.0000,within"},
+        {"--file-units ip", 2, "--file-units goes with --summary or --compare"},
+        {"--summary shard.csv --file-units metric", 2, "--file-units"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Dir / "out.csv");
+        const TResult r = Run(std::string(c.Args) + " -o out.csv");
+        EXPECT_EQ(r.Exit, c.Exit) << c.Args << ": " << r.Err;
+        const std::string where = c.Exit == 0 ? Slurp(Dir / "out.csv") : r.Err;
+        EXPECT_NE(where.find(c.Find), std::string::npos) << c.Args << ": " << where;
+        if (c.Exit != 0) {
+            EXPECT_FALSE(std::filesystem::exists(Dir / "out.csv")) << c.Args;
+        }
     }
 }
 

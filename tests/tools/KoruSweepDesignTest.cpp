@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 #include <filesystem>
 #include <sstream>
@@ -280,6 +281,33 @@ TEST_F(KoruSweepDesign, SummaryOfAHandMadeFile)
     EXPECT_EQ(empty.Exit, 2);
     EXPECT_NE(empty.Err.find("holds no results lines"), std::string::npos) << empty.Err;
     EXPECT_EQ(Run("--summary nowhere.csv").Exit, 2);
+}
+
+// Qt's mean is 23.057 / 8 = 2.882125 exactly, a tie at the five decimals a mean of Qt gets; the
+// double nearest it lies below (2.88212499999999982...), so it prints 2.88212, however many
+// workers cut the file into pieces and whether its last line has its line end.
+TEST_F(KoruSweepDesign, SummaryIsTheSameBytesWhateverTheJobs)
+{
+    const double qt[] = {1.482, 3.029, 4.116, 2.841, 2.934, 3.668, 2.554, 2.433};
+    std::string text = "ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo, WBo";
+    for (int i = 0; i < 8; ++i) {
+        char line[120];
+        std::snprintf(line, sizeof line, "\r\n0.500, 0.410, %d.00, 27.00, 19.00, 6.00, %.3f, 2.000, 20.00, 15.00", i + 1, qt[i]);
+        text += line;
+    }
+    Spit(Dir / "open.csv", text);
+    Spit(Dir / "ended.csv", text + "\r\n");
+    std::string first;
+    for (const char* file : {"open.csv", "ended.csv"})
+        for (const char* jobs : {"1", "2", "3", "5"}) {
+            const TResult r = Run(std::string("--summary ") + file + " -o - -j " + jobs);
+            ASSERT_EQ(r.Exit, 0) << r.Err;
+            if (first.empty()) {
+                first = r.Out;
+                EXPECT_NE(first.find("\r\nQt,kW,1.482,2.88212,4.116,"), std::string::npos) << first;
+            }
+            EXPECT_EQ(r.Out, first) << file << " -j " << jobs;
+        }
 }
 
 namespace {

@@ -80,6 +80,15 @@ TEST_F(KoruSweepMerge, BadPartsAreRefusedAndNothingIsWritten)
     Spit(Dir / "cut.csv", p2.substr(0, p2.rfind('\n', p2.size() - 2) + 1));
     ASSERT_EQ(Run(Grid + " --shard 2/4 --shard-header -o headed.csv").Exit, 0);
     ASSERT_EQ(Run(Grid + " --shard 2/5 -o fifth.csv").Exit, 0);
+    // Parts whose lines look like the grid's on screen: LF line ends, a blank line at the end.
+    auto lf = [](std::string text) {
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.erase(at, 1);
+        return text;
+    };
+    Spit(Dir / "lf1.csv", lf(Slurp(Dir / "p1.csv")));
+    Spit(Dir / "lf2.csv", lf(p2));
+    Spit(Dir / "blank.csv", Slurp(Dir / "p4.csv") + "\r\n");
     struct TCase {
         const char* Parts;
         const char* Culprit; // named in the message
@@ -95,6 +104,9 @@ TEST_F(KoruSweepMerge, BadPartsAreRefusedAndNothingIsWritten)
         {"p1.csv p2.csv p3.csv p4.csv p4.csv", "p4.csv", "extra"},
         {"p1.csv fifth.csv p3.csv p4.csv", "fifth.csv", "another grid"},
         {"p1.csv p2.csv p3.csv p4.csv missing.csv", "missing.csv", "cannot read"},
+        {"lf1.csv p2.csv p3.csv p4.csv", "lf1.csv", "but it ends in LF where this run's ends in CR LF"},
+        {"p1.csv lf2.csv p3.csv p4.csv", "lf2.csv", "but it ends in LF where this run's ends in CR LF"},
+        {"p1.csv p2.csv p3.csv blank.csv", "blank.csv", "ends with a blank line"},
         {"", "", "no parts"},
     };
     // A results file from before stays as it was.

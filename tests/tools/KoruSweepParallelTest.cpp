@@ -228,16 +228,27 @@ TEST_F(KoruSweepParallel, ResumeRefusesFilesOfAnotherRun)
 {
     const std::string two = "--vary vf=2:5:3 --vary dbi=25:35:5";
     auto firstLines = [&](const std::string& args, std::size_t lines) { return FirstLines(Serial(args), lines); };
+    auto lf = [](std::string text) {
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.erase(at, 1);
+        return text;
+    };
+    const std::string crlf = "but it ends in LF where this run's ends in CR LF";
     struct Case {
         const char* What;
         std::string File;  // what the earlier run left
         std::string Args;  // the run that is asked to continue it
+        std::string Says = "left as it is";
     } cases[] = {
         {"another model, cut after 9 lines", firstLines(Grid + " --model KC-6R-1000", 10), Grid},
         {"another engine, cut after 9 lines", firstLines(Grid + " " + TestEngine, 10), Grid},
         {"a whole file nested the other way round", Serial("--vary dbi=25:35:5 --vary vf=2:5:3"), two},
         {"a foreign shard file without a line end", "hello", two + " --shard 2/3"},
         {"a cut line that is not this run's", FirstLines(Serial(two), 3) + "9.999, 1.0", two},
+        // Lines that look like this run's on screen say what differs.
+        {"this run's lines with LF line ends", lf(FirstLines(Serial(two), 4)), two, crlf},
+        {"a shard's lines with LF line ends", lf(FirstLines(Serial(two + " --shard 2/3"), 3)), two + " --shard 2/3", crlf},
+        {"the whole file and a blank line", Serial(two) + "\r\n", two, "and then, line 17, a blank line"},
     };
     for (const Case& c : cases) {
         for (const char* dry : {"", " --dry-run"}) {
@@ -245,6 +256,7 @@ TEST_F(KoruSweepParallel, ResumeRefusesFilesOfAnotherRun)
             const TResult r = Run(c.Args + " --resume -o kept.csv" + dry);
             EXPECT_EQ(r.Exit, 2) << c.What << dry << "\n" << r.Err;
             EXPECT_NE(r.Err.find("left as it is"), std::string::npos) << c.What << dry << "\n" << r.Err;
+            EXPECT_NE(r.Err.find(c.Says), std::string::npos) << c.What << dry << "\n" << r.Err;
             EXPECT_TRUE(Same(Slurp(Dir / "kept.csv"), c.File)) << c.What << dry;
         }
     }

@@ -149,6 +149,14 @@ TEST_F(KoruSweepSelect, UnreachableTargetWritesTheFailedLineNamesThePointAndExit
     EXPECT_NE(r.Err.find("dbi 27.00, wbi 19.00, te 5.00"), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find(std::string("from ") + low + " to " + high), std::string::npos) << r.Err << " " << low << " " << high;
     EXPECT_NE(r.Err.find("45.000"), std::string::npos) << r.Err;
+
+    // A target with more decimals than the column is told with its own: 67.385 would be another.
+    for (const auto& [target, told] : std::vector<std::pair<std::string, std::string>>{
+             {"67.3855", "never reaches 67.3855 kW"}, {"+67.38550", "never reaches 67.3855 kW"}, {"67", "never reaches 67.000 kW"}}) {
+        const TResult more = Run("--vary dbi=27:27:1 --vary wbi=19:19:1 --vary te=5:5:1 --solve vf=0.5:1 --target Qt=" + target + " -o -");
+        EXPECT_EQ(more.Exit, 1) << more.Err;
+        EXPECT_NE(more.Err.find(told), std::string::npos) << target << ": " << more.Err;
+    }
 }
 
 TEST_F(KoruSweepSelect, SolveRunsInParallelInShardsResumedAndDry)

@@ -76,6 +76,84 @@ TEST_F(KoruSweep, BadArgumentsExit2)
         EXPECT_EQ(r.Exit, 2) << args;
         EXPECT_NE(r.Err.find("koru-sweep: "), std::string::npos) << args;
     }
+    // A value given twice, where one is taken, would leave the last to win unseen.
+    struct Twice {
+        const char* Args;
+        const char* Says;
+    } twice[] = {
+        {"--summary a.csv --summary b.csv", "--summary given twice"},
+        {"--model KC-4R-1000 --model KC-3R-1000", "--model given twice"},
+        {"--design lhs --design sobol --samples 4 --vary vf=2:5", "--design given twice"},
+        {"--solve vf=0.5:5 --solve vf=1:5 --target Qt=45 --vary dbi=27:27:1", "--solve given twice"},
+        {"--solve vf=0.5:5 --target Qt=45 --target Qt=40 --vary dbi=27:27:1", "--target given twice"},
+        {"-o a.csv -o b.csv", "-o given twice"},
+        {"-oa.csv --output=b.csv", "-o given twice"},
+        {"--select --need Qt=45 --at dbi=27 --at dbi=30", "--at given twice"},
+        {"--select --need Qt=45 --at dbi=27,wbi=19,DBI=30", "dbi given twice"},
+        {"--select --need Qt=45 --at te=5,te=5", "te given twice"},
+        {"-j 2 --jobs 3", "--jobs given twice"},
+        {"--shard 1/2 --shard 2/2", "--shard given twice"},
+        {"--engine a.so --engine b.so", "--engine given twice"},
+        {"--design lhs --samples 4 --samples 5 --vary vf=2:5", "--samples given twice"},
+        {"--units ip --units si", "--units given twice"},
+    };
+    for (const Twice& c : twice) {
+        // A run that got past its options would only count its points; --select takes no --dry-run.
+        const std::string args = c.Args;
+        const TResult r = Run(args + (args.starts_with("--select") ? "" : " --dry-run"));
+        EXPECT_EQ(r.Exit, 2) << c.Args;
+        EXPECT_NE(r.Err.find(c.Says), std::string::npos) << c.Args << ": " << r.Err;
+    }
+}
+
+// Each mode takes only the options the help names for it; any other is refused with status 2,
+// before anything is read or written, rather than dropped. A sweep refuses a mode's own options.
+TEST_F(KoruSweep, EveryModeRefusesTheOptionsItDoesNotTake)
+{
+    // Every option with a value it would take.
+    const std::vector<std::pair<std::string, std::string>> options{
+        {"--vary", "vf=2:5:4"}, {"--model", "KC-4R-1000"}, {"--engine", "x.so"}, {"--threading-model", "Both"},
+        {"-o", "out.csv"}, {"--jobs", "2"}, {"--shard", "1/2"}, {"--shard-header", ""}, {"--resume", ""},
+        {"--dry-run", ""}, {"--merge", ""}, {"--list-models", ""}, {"--solve", "te=0:10"}, {"--target", "Qt=45"},
+        {"--select", ""}, {"--need", "Qt=45"}, {"--at", "dbi=27"}, {"--max-vf", "2.5"}, {"--design", "lhs"},
+        {"--samples", "10"}, {"--seed", "3"}, {"--points", "p.csv"}, {"--summary", "r.csv"}, {"--compare", "a.csv"},
+        {"--tol", "Qt=1"}, {"--units", "ip"}, {"--unit", "Qt=MBh"}, {"--file-units", "si"},
+    };
+    struct Mode {
+        const char* Option;
+        std::vector<std::string> Takes;
+    } modes[] = {
+        {"--list-models", {"--engine", "--threading-model"}},
+        {"--select", {"--need", "--at", "--max-vf", "-o", "--units", "--unit", "--engine", "--threading-model"}},
+        {"--summary", {"-o", "--jobs", "--units", "--unit", "--file-units"}},
+        {"--compare", {"-o", "--jobs", "--units", "--unit", "--tol", "--file-units"}},
+        {"--merge", {"--vary", "--design", "--samples", "--seed", "--points", "--model", "--engine", "--threading-model",
+                     "--shard-header", "-o", "--solve", "--target", "--units", "--unit"}},
+    };
+    for (const Mode& mode : modes) {
+        const auto entry = std::find_if(options.begin(), options.end(), [&](const auto& o) { return o.first == mode.Option; });
+        ASSERT_NE(entry, options.end());
+        for (const auto& [name, value] : options) {
+            if (name == mode.Option || std::find(mode.Takes.begin(), mode.Takes.end(), name) != mode.Takes.end())
+                continue;
+            const std::string args = entry->first + " " + entry->second + " " + name + " " + value + " b.csv";
+            const TResult r = Run(args);
+            EXPECT_EQ(r.Exit, 2) << args << ": " << r.Err;
+            EXPECT_NE(r.Err.find(std::string(mode.Option) + " goes without " + name + ":"), std::string::npos)
+                << args << ": " << r.Err;
+            EXPECT_FALSE(std::filesystem::exists(Dir / "out.csv")) << args;
+        }
+    }
+    // A sweep, no mode given.
+    for (const auto& [name, with] : std::vector<std::pair<std::string, std::string>>{
+             {"--need Qt=45", "--need goes with --select"}, {"--at dbi=27", "--at goes with --select"},
+             {"--max-vf 2.5", "--max-vf goes with --select"}, {"--tol Qt=1", "--tol goes with --compare"},
+             {"--file-units ip", "--file-units goes with --summary or --compare"}}) {
+        const TResult r = Run("--vary vf=2:5:4 -o out.csv " + name);
+        EXPECT_EQ(r.Exit, 2) << name;
+        EXPECT_NE(r.Err.find(with), std::string::npos) << name << ": " << r.Err;
+        EXPECT_FALSE(std::filesystem::exists(Dir / "out.csv")) << name;
+    }
 }
 
 // The usual forms of option parsing: attached values, "=" values, and unambiguous prefixes give
@@ -143,10 +221,13 @@ TEST_F(KoruSweep, CountErrorsSayTheAllowedRange)
 
 TEST_F(KoruSweep, PlusSignAcceptedInEveryNumber)
 {
-    const TResult r = Run("--vary vf=+2:+5:+4 --vary dbi=+25:+35:+3");
+    const TResult r = Run("--vary vf=+2:+5:+4 --vary dbi=+25:+35:+3 -j +2 --shard +1/+1");
     ASSERT_EQ(r.Exit, 0) << r.Err;
     EXPECT_NE(r.Err.find("Ready... (12 Points)"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("Workers: 2 (--jobs)"), std::string::npos) << r.Err;
     EXPECT_EQ(Lines("Results.csv").size(), 13u);
+    EXPECT_EQ(Run("-j ++2").Exit, 2);
+    EXPECT_EQ(Run("-j +-2").Exit, 2);
 }
 
 TEST_F(KoruSweep, FailuresExit3WithTheirText)

@@ -5,6 +5,7 @@
 #include "results/ResultsReader.h"
 #include "results/ResultsCompare.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,24 @@ std::string Fixed(double value, int decimals)
     if (fixed.starts_with('-') && fixed.find_first_not_of("-0.") == std::string::npos)
         fixed.erase(0, 1);
     return fixed;
+}
+
+// A difference of two finite values can still be beyond what a double holds.
+constexpr const char* Overflow = "overflow";
+
+// A figure of the table within its column's width: fixed as in the CSV while it fits, else in
+// scientific notation with as many digits as fit.
+std::string Cell(double value, int decimals, int width)
+{
+    if (!std::isfinite(value))
+        return Overflow;
+    std::string fixed = Fixed(value, decimals);
+    if (static_cast<int>(fixed.size()) <= width)
+        return fixed;
+    char text[64];
+    // "-d.e+308" is 8 characters besides the digits after the point.
+    const int digits = std::max(0, width - 8);
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits).ptr);
 }
 
 const TResultsColumnInfo& Info(int column)
@@ -73,8 +92,10 @@ std::string Csv(const TResultsComparison& comparison, const TResultsUnits& units
             text += Fixed(point.Inputs[i], units.Decimals(ResultsInputColumns[i])) + ",";
         const bool rated = point.Status == TComparedStatus::Within || point.Status == TComparedStatus::Outside;
         // A failed point's zeros are no values, so neither is a difference taken from them.
-        for (int c : ResultsOutputColumns)
-            text += (rated ? Fixed(point.Difference[static_cast<std::size_t>(c)], units.Decimals(c) + 2) : "") + ",";
+        for (int c : ResultsOutputColumns) {
+            const double d = point.Difference[static_cast<std::size_t>(c)];
+            text += (!rated ? "" : std::isfinite(d) ? Fixed(d, units.Decimals(c) + 2) : Overflow) + std::string(",");
+        }
         text += std::string(StatusText(point.Status)) + "\r\n";
     }
     return text;
@@ -92,18 +113,19 @@ std::string Table(const TResultsComparison& comparison, const TCompareTolerances
         const int decimals = units.Decimals(c);
         const TColumnDifference& d = comparison.Columns[static_cast<std::size_t>(c)];
         const auto& tol = tolerances[static_cast<std::size_t>(c)];
-        const std::string tolerance = !tol ? "exact" : tol->Percent ? Fixed(tol->Limit, 3) + "%" : Fixed(tol->Limit, decimals + 2);
+        const std::string tolerance = !tol ? "exact" : tol->Percent ? Cell(tol->Limit, 3, 11) + "%" : Cell(tol->Limit, decimals + 2, 12);
         // printf pads bytes, and a unit such as "°C" is one character in two.
         std::string unit = units.Label(c);
         std::size_t width = 0;
         for (unsigned char ch : units.Label(c))
             width += (ch & 0xC0) != 0x80;
         unit += std::string(width < 6 ? 6 - width : 0, ' ');
-        std::snprintf(line, sizeof line, "%-6s %s %12s %12s %10s %10s %12s %8lld  %s\n", std::string(info.Name).c_str(),
-                      unit.c_str(), Fixed(d.MaxAbs, decimals + 2).c_str(), Fixed(d.MeanAbs, decimals + 2).c_str(),
-                      d.RelPoints ? Fixed(d.MaxRel * 100, 3).c_str() : "-", d.RelPoints ? Fixed(d.MeanRel * 100, 3).c_str() : "-",
-                      tolerance.c_str(), static_cast<long long>(d.Outside), d.MaxAbs > 0 ? InputsText(d.MaxAbsAt, units).c_str() : "-");
-        text += line;
+        std::snprintf(line, sizeof line, "%-6s %s %12s %12s %10s %10s %12s %8lld  ", std::string(info.Name).c_str(),
+                      unit.c_str(), Cell(d.MaxAbs, decimals + 2, 12).c_str(), Cell(d.MeanAbs, decimals + 2, 12).c_str(),
+                      d.RelPoints ? Cell(d.MaxRel * 100, 3, 10).c_str() : "-", d.RelPoints ? Cell(d.MeanRel * 100, 3, 10).c_str() : "-",
+                      tolerance.c_str(), static_cast<long long>(d.Outside));
+        // The point's inputs close the line, as long as they are.
+        text += line + (d.MaxAbs > 0 ? InputsText(d.MaxAbsAt, units) : "-") + "\n";
     }
     return text;
 }
@@ -141,7 +163,8 @@ int Compare(const std::string& fileA, const std::string& fileB, const TOptions& 
     // Without unit options, A's units: comparing a file with itself changes nothing.
     TComparedFiles files;
     try {
-        files = CompareResultsFiles(fileA, fileB, options.Units, options.Tolerances, csv.has_value(), ReadWorkers(options));
+        files = CompareResultsFiles(fileA, fileB, options.Units, options.Tolerances, csv.has_value(), ReadWorkers(options),
+                                    TCompareMethod::Auto, options.FileUnits);
     } catch (const EDuplicatePoint& e) {
         const std::string& file = e.InB ? fileB : fileA;
         throw std::invalid_argument(std::string(e.InB ? "B " : "A ") + file + ": lines " + std::to_string(LineOfRow(file, e.First)) +
@@ -152,6 +175,8 @@ int Compare(const std::string& fileA, const std::string& fileB, const TOptions& 
     const TResultsUnits& units = files.Reporting;
     RefuseSkipped("A", fileA, comparison.RowsA, files.SkippedA, files.FirstSkippedLineA, files.FirstSkippedTextA);
     RefuseSkipped("B", fileB, comparison.RowsB, files.SkippedB, files.FirstSkippedLineB, files.FirstSkippedTextB);
+    RefuseUnknownUnits("A " + fileA, files.HeaderA, options.FileUnits);
+    RefuseUnknownUnits("B " + fileB, files.HeaderB, options.FileUnits);
     if (comparison.Shared == 0)
         throw std::invalid_argument(fileA + " and " + fileB + " have no point in common (no line of the same Vfi, DBi, WBi and te)");
 

@@ -50,6 +50,9 @@ const char* const Usage =
     "                               --need, --at, --max-vf) is read in the same units\n"
     "  --unit COLUMN=UNIT           one column in another unit of its quantity, e.g. Qt=Btu/hr\n"
     "                               or DBo=K (--list-units shows them); repeatable\n"
+    "  --file-units si|ip           with --summary or --compare: the units of a file without a\n"
+    "                               header line (a shard without --shard-header), which is\n"
+    "                               refused without it\n"
     "  --model NAME                 select the engine's coil model\n"
     "  --engine LIBRARY             use the engine served by this shared library\n"
 #ifdef KORU_WITH_SETTINGS
@@ -198,6 +201,7 @@ enum : int {
     optTol,
     optUnits,
     optUnit,
+    optFileUnits,
 };
 
 const option LongOptions[] = {
@@ -235,12 +239,15 @@ const option LongOptions[] = {
     {"tol", required_argument, nullptr, optTol},
     {"units", required_argument, nullptr, optUnits},
     {"unit", required_argument, nullptr, optUnit},
+    {"file-units", required_argument, nullptr, optFileUnits},
     {nullptr, 0, nullptr, 0},
 };
 
 // The option as the user wrote it, for messages: "--jobs", "-j".
 std::string OptionName(int code)
 {
+    if (code == 'o')
+        return "-o";
     for (const option* o = LongOptions; o->name; ++o)
         if (o->val == code)
             return std::string("--") + o->name;
@@ -269,6 +276,67 @@ std::string AmbiguousOption(const std::string& arg)
     for (const std::string& c : candidates)
         text += " " + c;
     return text;
+}
+
+// The modes, and what each takes besides its own option; a mode given with any other option,
+// another mode included, is refused.
+struct TMode {
+    int Code;
+    std::vector<int> Takes;
+};
+
+const std::vector<TMode>& Modes()
+{
+    static const std::vector<TMode> modes{
+        {optRegisterEngine, {optThreadingModel}},
+        {optListModels, {optEngine, optThreadingModel}},
+        {optSelect, {optNeed, optAt, optMaxVf, 'o', optUnits, optUnit, optEngine, optThreadingModel}},
+        {optSummary, {'o', 'j', optUnits, optUnit, optFileUnits}},
+        {optCompare, {'o', 'j', optUnits, optUnit, optTol, optFileUnits}},
+        {optMerge, {optVary, optDesign, optSamples, optSeed, optPoints, optModel, optEngine, optThreadingModel, optShardHeader,
+                    'o', optSolve, optTarget, optUnits, optUnit}},
+    };
+    return modes;
+}
+
+// Options that only some mode takes: a sweep refuses them.
+bool OnlyInAMode(int code)
+{
+    return code == optNeed || code == optAt || code == optMaxVf || code == optTol || code == optFileUnits;
+}
+
+// `given`: the codes of the options given, each once, in their order.
+void RefuseOptionsOfOtherModes(const std::vector<int>& given)
+{
+    // The first mode on the command line names the mistake: "--summary goes without --select".
+    const auto first = std::find_first_of(given.begin(), given.end(), Modes().begin(), Modes().end(),
+                                          [](int code, const TMode& mode) { return code == mode.Code; });
+    if (first != given.end()) {
+        const TMode& mode = *std::find_if(Modes().begin(), Modes().end(), [&](const TMode& m) { return m.Code == *first; });
+        std::string takes;
+        for (std::size_t i = 0; i < mode.Takes.size(); ++i)
+            takes += (i == 0 ? "" : i + 1 == mode.Takes.size() ? " and " : ", ") + OptionName(mode.Takes[i]);
+        for (int code : given)
+            if (code != mode.Code && std::find(mode.Takes.begin(), mode.Takes.end(), code) == mode.Takes.end())
+                throw TUsageError(OptionName(mode.Code) + " goes without " + OptionName(code) + ": it takes " +
+                                  (takes.empty() ? "no other option" : takes));
+        return;
+    }
+    for (int code : given) {
+        if (!OnlyInAMode(code))
+            continue;
+        std::vector<std::string> with;
+        for (const TMode& mode : Modes())
+            if (std::find(mode.Takes.begin(), mode.Takes.end(), code) != mode.Takes.end())
+                with.push_back(OptionName(mode.Code));
+        throw TUsageError(OptionName(code) + " goes with " + with.front() + (with.size() > 1 ? " or " + with.back() : ""));
+    }
+}
+
+// Options that may be given more than once, each adding to the others.
+bool Repeatable(int code)
+{
+    return code == optVary || code == optNeed || code == optTol || code == optUnit;
 }
 
 } // namespace
@@ -326,15 +394,20 @@ TOptions ParseArguments(int argc, char** argv)
     std::vector<std::string> varies;
     // --compare takes two files: the first is its value, the second the next operand.
     std::optional<std::string> compare;
-    bool tolGiven = false;
     // --unit COLUMN=UNIT changes one column of the --units set, wherever each is given.
     std::optional<std::string> unitsSet;
     std::vector<std::string> columnUnits;
+    std::vector<int> given;
     for (;;) {
         const int code = getopt_long(argc, argv, ":ho:j:", LongOptions, nullptr);
         if (code == -1)
             break;
         const std::string value = optarg ? optarg : "";
+        // The last of two values would win unseen: one of them is a mistake.
+        if (optarg && std::find(given.begin(), given.end(), code) != given.end() && !Repeatable(code))
+            throw TUsageError(OptionName(code) + " given twice");
+        if (code > 0 && code != '?' && code != ':' && std::find(given.begin(), given.end(), code) == given.end())
+            given.push_back(code);
         switch (code) {
         case 'h':
             options.Help = true;
@@ -447,18 +520,22 @@ TOptions ParseArguments(int argc, char** argv)
                     throw std::invalid_argument(std::string(ResultsColumns[static_cast<std::size_t>(column)].Name) +
                                                 " given twice");
                 options.Tolerances[static_cast<std::size_t>(column)] = tolerance;
-                tolGiven = true;
             } catch (const std::invalid_argument& e) {
                 throw TUsageError(std::string("--tol ") + e.what());
             }
             break;
         case optUnits:
-            if (unitsSet)
-                throw TUsageError("--units given twice");
             unitsSet = value;
             break;
         case optUnit:
             columnUnits.push_back(value);
+            break;
+        case optFileUnits:
+            try {
+                options.FileUnits = ResultsUnitsSet(value);
+            } catch (const std::invalid_argument& e) {
+                throw TUsageError(std::string("--file-units: ") + e.what());
+            }
             break;
         case ':':
             throw TUsageError(OptionName(optopt) + " needs a value");
@@ -476,6 +553,7 @@ TOptions ParseArguments(int argc, char** argv)
         }
         }
     }
+    RefuseOptionsOfOtherModes(given);
     for (int i = optind; i < argc; ++i)
         options.Operands.emplace_back(argv[i]);
     if (unitsSet || !columnUnits.empty()) {
@@ -502,11 +580,7 @@ TOptions ParseArguments(int argc, char** argv)
             throw TUsageError("--compare needs two results files: --compare A.csv B.csv");
         options.Compare = std::array<std::string, 2>{*compare, options.Operands.front()};
         options.Operands.erase(options.Operands.begin());
-        if (!varies.empty() || options.Design.Any() || options.Summary || options.Resume || options.Merge)
-            throw TUsageError("--compare reads two results files; it goes without --vary, --design, --points, "
-                              "--summary, --merge and --resume");
-    } else if (tolGiven)
-        throw TUsageError("--tol goes with --compare");
+    }
     for (const std::string& vary : varies) {
         if (!options.Design.Any()) {
             options.Vary.push_back(ParseVary(vary));
@@ -518,8 +592,6 @@ TOptions ParseArguments(int argc, char** argv)
             throw TUsageError(e.what());
         }
     }
-    if (options.Summary && (!varies.empty() || options.Design.Any()))
-        throw TUsageError("--summary reads a results file; it goes without --vary, --design and --points");
 
     for (std::size_t a = 0; a < options.Vary.size(); ++a)
         for (std::size_t b = a + 1; b < options.Vary.size(); ++b)
@@ -529,8 +601,6 @@ TOptions ParseArguments(int argc, char** argv)
         throw TUsageError("-o needs a file name");
     if (options.Resume && options.Output == "-")
         throw TUsageError("--resume needs a results file; standard output cannot be continued");
-    if (options.Merge && (options.Resume || options.DryRun || options.Shard.Count != 1 || options.Summary))
-        throw TUsageError("--merge joins every shard: it takes no --shard, --resume, --dry-run or --summary");
     if (!options.ThreadingModel.empty() && !options.Engine && !options.RegisterLibrary)
         throw TUsageError("--threading-model goes with --engine or --register-engine");
     return options;

@@ -49,6 +49,8 @@ struct TOptions {
     // --units and --unit: the units of the results and of every value given for an input or a
     // result; nullopt for the engine's own, with the plain header.
     std::optional<TResultsUnits> Units;
+    // --file-units si|ip: the units of a results file read without a header line.
+    std::optional<TResultsUnits> FileUnits;
     // What to do instead of a sweep.
     bool Help = false;
     bool Version = false;

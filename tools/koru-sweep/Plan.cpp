@@ -8,9 +8,11 @@
 
 std::int64_t ParsePositive(std::string_view text, std::int64_t max)
 {
+    // One "+" is taken, as before every other number; std::from_chars takes none.
+    const std::string_view digits = text.size() > 1 && text[0] == '+' && text[1] != '+' && text[1] != '-' ? text.substr(1) : text;
     std::int64_t value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ptr != text.data() + text.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ptr != digits.data() + digits.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
         throw std::invalid_argument("\"" + std::string(text) + "\" is not a whole number");
     if (ec == std::errc::result_out_of_range || value < 1 || value > max)
         throw std::invalid_argument("\"" + std::string(text) + "\" is not from 1 to " + std::to_string(max));

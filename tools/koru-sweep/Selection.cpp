@@ -81,6 +81,23 @@ TKoruCoil CreateEngineFor(const TOptions& options)
     return coil;
 }
 
+namespace {
+
+// The target as given, with the column's decimals at least: a target of 67.3855 kW that is not
+// reached is told as 67.3855, not as 67.385, which is another target.
+std::string TargetText(double value, int decimals)
+{
+    char text[400];
+    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    const std::string_view shortest(text, static_cast<std::size_t>(end - text));
+    const auto point = shortest.find('.');
+    const int own = point == std::string_view::npos ? 0 : static_cast<int>(shortest.size() - point - 1);
+    end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, std::max(own, decimals)).ptr;
+    return std::string(text, static_cast<std::size_t>(end - text));
+}
+
+} // namespace
+
 std::optional<TSolveSpec> SolveSpecFrom(const TOptions& options)
 {
     if (!options.Solve) {
@@ -107,7 +124,10 @@ std::optional<TSolveSpec> SolveSpecFrom(const TOptions& options)
     spec.Column = SolveTargetColumn(column);
     if (spec.Column < 0)
         throw TUsageError("--target " + *options.Target + ": \"" + column + "\" is not a result to aim at (use Qt, Qs, DBo or WBo)");
-    spec.Target = EngineValue(options, spec.Column, ParseValue(value, "--target " + *options.Target));
+    const double target = ParseValue(value, "--target " + *options.Target);
+    spec.Target = EngineValue(options, spec.Column, target);
+    spec.TargetText = TargetText(target, options.Units ? options.Units->Decimals(spec.Column)
+                                                       : ResultsColumns[static_cast<std::size_t>(spec.Column)].Decimals);
     if (options.Units)
         spec.Units = std::make_shared<const TResultsUnits>(*options.Units);
     const std::string shortName(SweepVariableInfo[static_cast<std::size_t>(spec.Variable)].ShortName);
@@ -175,11 +195,16 @@ namespace {
 void ParseAt(const TOptions& options, const std::string& text, TCoilSelectionRequest& request)
 {
     std::size_t from = 0;
+    std::vector<int> seen;
     while (from <= text.size()) {
         const auto comma = std::min(text.find(',', from), text.size());
         const std::string item = text.substr(from, comma - from);
         const auto [key, value] = SplitPair(item, "--at", "dbi=D,wbi=W,te=T");
         const int index = LoopVariableIndex(key);
+        if (index >= 0 && std::find(seen.begin(), seen.end(), index) != seen.end())
+            throw TUsageError("--at " + text + ": " + std::string(SweepVariableInfo[static_cast<std::size_t>(index)].ShortName) +
+                              " given twice");
+        seen.push_back(index);
         const double v = index < 0 ? 0.0 : EngineValue(options, VariableColumn(index), ParseValue(value, "--at " + item));
         switch (index < 0 ? eiNone : SweepVariableInfo[static_cast<std::size_t>(index)].Input) {
         case eiDBi: request.DBi = v; break;

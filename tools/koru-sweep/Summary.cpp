@@ -114,14 +114,22 @@ bool SameFile(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(PathOf(a), PathOf(b), ec) && !ec;
 }
 
+void RefuseUnknownUnits(const std::string& file, bool header, const std::optional<TResultsUnits>& fileUnits)
+{
+    if (!header && !fileUnits)
+        throw std::invalid_argument(file + " has no header line to name its units (a shard written without "
+                                           "--shard-header); say which with --file-units si or --file-units ip");
+}
+
 namespace {
 
 int Summarise(const std::string& file, const std::optional<std::string>& csv, const std::optional<TResultsUnits>& asked,
-              unsigned workers)
+              const std::optional<TResultsUnits>& fileUnits, unsigned workers)
 {
     // A header of unknown units is refused by the reader (EResultsReadError).
     TResultsReadStats stats;
-    TResultsSummary summary = SummariseResultsFile(file, workers, stats);
+    TResultsSummary summary = SummariseResultsFile(file, workers, stats, fileUnits);
+    RefuseUnknownUnits(file, stats.HeaderSeen, fileUnits);
     if (stats.Rows == 0)
         throw std::invalid_argument(file + " holds no results lines (ten numbers a line)");
     if (stats.Skipped > 0)
@@ -180,7 +188,7 @@ int RunSummary(const TOptions& options)
 {
     try {
         return Summarise(*options.Summary, options.OutputGiven ? std::optional(options.Output) : std::nullopt, options.Units,
-                         ReadWorkers(options));
+                         options.FileUnits, ReadWorkers(options));
     } catch (const EResultsReadError& e) {
         std::fprintf(stderr, "koru-sweep: --summary: %s\n", e.what());
     } catch (const std::invalid_argument& e) {

@@ -15,3 +15,7 @@ unsigned ReadWorkers(const TOptions& options);
 // Whether the two names are one file that exists (std::filesystem::equivalent), so that a run never
 // writes over what it reads.
 bool SameFile(const std::string& a, const std::string& b);
+
+// Throws std::invalid_argument for a file read without a header when no --file-units names its
+// units: its numbers could be either set.
+void RefuseUnknownUnits(const std::string& file, bool header, const std::optional<TResultsUnits>& fileUnits);
