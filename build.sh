@@ -9,9 +9,10 @@ cd "$(dirname "$0")"
 # time: the speed guard reads peak memory from /usr/bin/time.
 # locales: the definitions from which a test builds a German locale, to show numbers ignore it.
 # libboost-math-dev: Boost.Math's root finder (header-only) for koru-sweep's --solve and --select.
+# openbox: a window manager on a test's own Xvfb display, whose frame the Plot window must fit.
 PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
 libqscintilla2-qt6-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev fonts-dejavu-core \
-libgtest-dev libgmock-dev libbenchmark-dev libboost-math-dev xvfb xauth locales time"
+libgtest-dev libgmock-dev libbenchmark-dev libboost-math-dev xvfb xauth locales time openbox"
 
 # What CPack's DEB generator needs besides the build: dpkg-shlibdeps and file.
 PACKAGE_TOOLS="dpkg-dev file"
