@@ -439,7 +439,7 @@ TEST_F(PlotFormTest, FirstOpenFitsTheScreenFrameIncluded)
     // Framed once the window manager has taken it; then the window has had its chance to fit.
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().size() != form->size(); }, 10000))
         << "no window manager framed the window";
-    QTest::qWaitFor([&] { return available.contains(form->frameGeometry()); }, 3000);
+    (void)QTest::qWaitFor([&] { return available.contains(form->frameGeometry()); }, 3000);
     EXPECT_TRUE(available.contains(form->frameGeometry()))
         << form->frameGeometry().width() << "x" << form->frameGeometry().height() << "+" << form->frameGeometry().x() << "+"
         << form->frameGeometry().y() << " on " << available.width() << "x" << available.height();

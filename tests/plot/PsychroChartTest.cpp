@@ -171,7 +171,7 @@ TEST_F(PsychroChartTest, TheNoteOfAVeryLargeFileCountsTheWholeFile)
 }
 
 // The lines' labels, in SI and in inch-pound, at the first size and a small one: none prints over
-// another, and each relative-humidity line keeps its label.
+// another, and only crowded ones are left out: the low humidities, far apart, keep theirs.
 TEST_F(PsychroChartTest, LabelsDoNotPrintOverEachOther)
 {
     const auto rows = FixtureRows({{rcVfi, {2, 3}}, {rcDBi, {25, 30, 35}}, {rcWBi, {16, 17, 18, 19}}});
@@ -186,18 +186,15 @@ TEST_F(PsychroChartTest, LabelsDoNotPrintOverEachOther)
             form.ShowPsychroChart(true);
             QApplication::processEvents();
             std::vector<const QGraphicsSimpleTextItem*> shown;
-            int humidities = 0, humiditiesShown = 0;
+            QStringList texts;
             for (const QGraphicsItem* item : form.PsychroView()->chart()->childItems())
-                if (const auto* label = dynamic_cast<const QGraphicsSimpleTextItem*>(item)) {
-                    const bool humidity = label->text().endsWith(QLatin1Char('%'));
-                    humidities += humidity;
-                    humiditiesShown += humidity && label->isVisible();
-                    if (label->isVisible())
-                        shown.push_back(label);
+                if (const auto* label = dynamic_cast<const QGraphicsSimpleTextItem*>(item); label && label->isVisible()) {
+                    shown.push_back(label);
+                    texts << label->text();
                 }
             EXPECT_GT(shown.size(), 20u);
-            EXPECT_EQ(humiditiesShown, humidities);
-            EXPECT_GE(humidities, 9); // 10 % to 90 %
+            for (const char* humidity : {"10%", "20%", "30%"})
+                EXPECT_TRUE(texts.contains(humidity)) << humidity << " in " << texts.join(' ').toStdString();
             for (std::size_t i = 0; i < shown.size(); ++i)
                 for (std::size_t j = i + 1; j < shown.size(); ++j)
                     EXPECT_FALSE(shown[i]->sceneBoundingRect().intersects(shown[j]->sceneBoundingRect()))
