@@ -11,9 +11,10 @@ cd "$(dirname "$0")"
 # libboost-math-dev: Boost.Math's root finder (header-only) for koru-sweep's --solve and --select.
 # pybind11-dev, python3-dev: the koru Python module; numpy and pandas it runs on; pytest, tqdm and
 # matplotlib for its tests, its progress bar and the README's example.
+# openbox: a window manager on a test's own Xvfb display, whose frame the Plot window must fit.
 PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools \
 libqscintilla2-qt6-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgl-dev fonts-dejavu-core \
-libgtest-dev libgmock-dev libbenchmark-dev libboost-math-dev xvfb xauth locales time \
+libgtest-dev libgmock-dev libbenchmark-dev libboost-math-dev xvfb xauth locales time openbox \
 pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-tqdm python3-matplotlib"
 
 # What CPack's DEB generator needs besides the build: dpkg-shlibdeps and file.

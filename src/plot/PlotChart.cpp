@@ -93,6 +93,8 @@ TPlotChartView::TPlotChartView(QWidget* parent) : QChartView(parent)
     // Drag a rectangle to zoom in; the right button steps back out.
     setRubberBand(QChartView::RectangleRubberBand);
     chart()->legend()->setAlignment(Qt::AlignRight);
+    // Each entry drawn as its curve is: the line's colour and style, or the points' shape.
+    chart()->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     chart()->legend()->setShowToolTips(true);
     chart()->setLocalizeNumbers(true);
 }
@@ -231,6 +233,25 @@ void TPlotChartView::ShowData(const TPlotData& data, const TPlotChoice& choice, 
         yAxis->setRange(minY, maxY);
         xAxis->applyNiceNumbers();
         yAxis->applyNiceNumbers();
+        // A point at an axis' end would have half its marker cut off by the plot's frame: the
+        // axis then reaches a tick further on that side.
+        const auto clearEnds = [](QValueAxis* axis, double lo, double hi) {
+            double min = axis->min(), max = axis->max();
+            int ticks = axis->tickCount();
+            const double step = (max - min) / std::max(1, ticks - 1), near = 0.02 * (max - min);
+            if (lo - min < near) {
+                min -= step;
+                ++ticks;
+            }
+            if (max - hi < near) {
+                max += step;
+                ++ticks;
+            }
+            axis->setRange(min, max);
+            axis->setTickCount(ticks);
+        };
+        clearEnds(xAxis, minX, maxX);
+        clearEnds(yAxis, minY, maxY);
     }
     chart()->legend()->setVisible(data.Curves.size() > 1 || choice.Series >= 0 || second);
     FitLegend();

@@ -479,10 +479,24 @@ void TPlotForm::showEvent(QShowEvent* event)
 void TPlotForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    FitOnceFramed();
+}
+
+void TPlotForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    // A window manager that frames the window moves it without resizing it: the frame itself
+    // may take it past the screen.
+    FitOnceFramed();
+}
+
+void TPlotForm::FitOnceFramed()
+{
     // A saved placement is applied again once the window manager has framed the window; it
     // must not take the window past the screen either.
     if (!isVisible() || FFitPending || !screen())
         return;
+    // Only a frame larger than the screen: a window the user moves partly off it stays there.
     if (frameGeometry().width() > screen()->availableGeometry().width() ||
         frameGeometry().height() > screen()->availableGeometry().height()) {
         FFitPending = true;

@@ -88,6 +88,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void CreateControls();
@@ -106,6 +107,8 @@ private:
     QChartView& ShownChart() const;
     void RedrawPsychro();
     void EnableExports();
+    // Fits the window to the screen again, after the event, when its frame has grown past it.
+    void FitOnceFramed();
 
     QString FFileName;
     QString FLastError;

@@ -59,7 +59,8 @@ void TPlotForm::RedrawPsychro()
                 for (std::size_t r = 0; r < FTable.Size(); r += step)
                     rows.push_back(FTable.Row(r));
             }
-            FPsychroView->ShowData(rows, shown, FStats.Units, title);
+            // The note counts the file's rated points, whatever part of it the chart was given.
+            FPsychroView->ShowData(rows, shown, FStats.Units, title, std::size_t(FStats.Rows - FInputs.Failed));
         }
     }
     FStatusText->setText(StatusText());

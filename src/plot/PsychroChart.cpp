@@ -88,11 +88,15 @@ void TPsychroChartView::AddLabel(const TPsychroPoint& at, const QString& text, Q
     FLabels.push_back({item, QPointF(at.X, at.Y), side});
 }
 
-// Labels are no series: they follow the plot area by hand.
+// Labels are no series: they follow the plot area by hand. Where lines crowd (near saturation,
+// under the top edge) labels would print over each other: the first placed keeps its place, in
+// the order relative humidity, wet bulb, enthalpy, and a later one that would overlap it is left
+// out; its line is named by its neighbours.
 void TPsychroChartView::PlaceLabels()
 {
     if (!FSaturation)
         return;
+    std::vector<QRectF> taken;
     for (const TLabel& label : FLabels) {
         const QPointF at = chart()->mapToPosition(label.At, FSaturation);
         const QRectF box = label.Item->boundingRect();
@@ -104,14 +108,23 @@ void TPsychroChartView::PlaceLabels()
         if (label.Side & Qt::AlignBottom)
             topLeft.setY(at.y());
         label.Item->setPos(topLeft);
+        const QRectF place(topLeft, box.size());
+        const bool free = std::none_of(taken.begin(), taken.end(), [&](const QRectF& r) { return r.intersects(place); });
+        label.Item->setVisible(free);
+        if (free)
+            taken.push_back(place);
     }
 }
 
 void TPsychroChartView::ShowData(const std::vector<std::array<double, ResultsColumnCount>>& rows, const std::vector<std::size_t>& shown,
-                                 const TResultsUnits& units, const QString& title)
+                                 const TResultsUnits& units, const QString& title, std::size_t fileRated)
 {
     TPsychroChart geometry(units, TPsychroChart::DefaultHumidity(units));
     TPsychroProcesses processes = PsychroProcesses(geometry, rows, shown);
+    if (fileRated > processes.Rated) {
+        processes.Rated = fileRated;
+        processes.Thinned = true;
+    }
     std::vector<TPsychroPoint> states;
     for (const TPsychroProcess& p : processes.Lines) {
         states.push_back(p.In);

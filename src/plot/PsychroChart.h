@@ -18,9 +18,10 @@ public:
     explicit TPsychroChartView(QWidget* parent = nullptr);
 
     // Draws the rows, in `units`; `shown` are the rows that the x–y chart draws (see
-    // PsychroProcesses). The rows need not outlive the call.
+    // PsychroProcesses). The rows need not outlive the call. `fileRated`: the rated points of
+    // the file when the rows are only a part of it, for the note; 0 when they are the file.
     void ShowData(const std::vector<std::array<double, ResultsColumnCount>>& rows, const std::vector<std::size_t>& shown,
-                  const TResultsUnits& units, const QString& title);
+                  const TResultsUnits& units, const QString& title, std::size_t fileRated = 0);
     void Clear(const QString& title);
 
     const TPsychroProcesses& Processes() const { return FProcesses; }

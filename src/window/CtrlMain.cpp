@@ -24,10 +24,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,6 +39,8 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 QString ProgramFolder;
 TControlForm* ControlForm = nullptr;
@@ -85,7 +89,7 @@ TControlForm::TControlForm(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("ControlForm"));
     setWindowTitle(QStringLiteral("Koru Controller"));
     CreateControls();
-    FProgress = std::make_unique<TSweepProgress>(this, FStatusText, CoilModelEd, ProgressBar,
+    FProgress = std::make_unique<TSweepProgress>(this, [this](const QString& text) { SetStatusText(text); }, CoilModelEd, ProgressBar,
                                                  [this](bool running) { SetRunning(running); });
     FRun = std::make_unique<TSweepRun>(*FProgress);
     FProgress->Watch(FRun.get());
@@ -109,41 +113,45 @@ void TControlForm::CreateControls()
     Panel1 = Named(new QWidget(client), "Panel1");
     Panel1->setGeometry(0, 0, ClientWidth, PanelHeight);
 
-    ConnectBtn = Named(new QPushButton(tr("Connect"), Panel1), "ConnectBtn");
+    // Every control is a tab stop with a key of its own; the picture buttons take theirs as
+    // shortcuts, named in their tooltips.
+    ConnectBtn = Named(new QPushButton(tr("&Connect"), Panel1), "ConnectBtn");
     ConnectBtn->setGeometry(16, 16, 71, 25);
-    DiscBtn = Named(new QPushButton(tr("Disconnect"), Panel1), "DiscBtn");
+    DiscBtn = Named(new QPushButton(tr("&Disconnect"), Panel1), "DiscBtn");
     DiscBtn->setGeometry(92, 16, 71, 25);
 
     ViewBtn = Named(new QToolButton(Panel1), "ViewBtn");
     ViewBtn->setGeometry(216, 16, 40, 40);
-    ViewBtn->setFocusPolicy(Qt::NoFocus);
     ViewBtn->setAutoRaise(true);
     ViewBtn->setIcon(ViewResultsIcon());
     ViewBtn->setIconSize(QSize(32, 32));
-    ViewBtn->setToolTip(tr("View results in text editor"));
+    ViewBtn->setShortcut(QKeySequence(Qt::ALT | Qt::Key_V));
+    ViewBtn->setToolTip(tr("View results in text editor (Alt+V)"));
 
     PlotBtn = Named(new QToolButton(Panel1), "PlotBtn");
     PlotBtn->setGeometry(170, 16, 40, 40);
-    PlotBtn->setFocusPolicy(Qt::NoFocus);
     PlotBtn->setAutoRaise(true);
     PlotBtn->setIcon(PlotResultsIcon());
     PlotBtn->setIconSize(QSize(32, 32));
-    PlotBtn->setToolTip(tr("Plot results"));
+    PlotBtn->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));
+    PlotBtn->setToolTip(tr("Plot results (Alt+P)"));
 
-    CoilModelEd = LabeledEdit(Panel1, "CoilModelEd", tr("Coil Model"), QRect(16, 64, 241, 21));
+    CoilModelEd = LabeledEdit(Panel1, "CoilModelEd", tr("Coil &Model"), QRect(16, 64, 241, 21));
     CoilModelEd->setReadOnly(true);
     UseButtonFace(CoilModelEd);
-    auto* chooseCoil = Named(new QToolButton(Panel1), "ChooseCoilBtn");
+    ChooseCoilBtn = Named(new QToolButton(Panel1), "ChooseCoilBtn");
+    auto* chooseCoil = ChooseCoilBtn;
     chooseCoil->setGeometry(262, 63, 23, 23);
-    chooseCoil->setFocusPolicy(Qt::NoFocus); // out of the Enter and arrow chain, as the other tool buttons
+    chooseCoil->setFocusPolicy(Qt::StrongFocus);
     chooseCoil->setText(QStringLiteral("\u2026"));
-    chooseCoil->setToolTip(tr("Choose a coil from the catalogue"));
+    chooseCoil->setShortcut(QKeySequence(Qt::ALT | Qt::Key_H));
+    chooseCoil->setToolTip(tr("Choose a coil from the catalogue (Alt+H)"));
     connect(chooseCoil, &QToolButton::clicked, this,
             [this] { Guarded(this, [this] { TCoilSelectDialog(this, CurrentPanel->Units()).exec(); }); });
 
-    LoopBtn = Named(new QPushButton(tr("Loop"), Panel1), "LoopBtn");
+    LoopBtn = Named(new QPushButton(tr("&Loop"), Panel1), "LoopBtn");
     LoopBtn->setGeometry(16, 117, 65, 25);
-    DataFileNameEd = LabeledEdit(Panel1, "DataFileNameEd", tr("Data File Name (*.csv)"), QRect(96, 119, 161, 21));
+    DataFileNameEd = LabeledEdit(Panel1, "DataFileNameEd", tr("Data &File Name (*.csv)"), QRect(96, 119, 161, 21));
     DataFileNameEd->setText(QStringLiteral("Results"));
 
     ProgressBar = Named(new QProgressBar(Panel1), "ProgressBar");
@@ -165,6 +173,7 @@ void TControlForm::CreateControls()
     StatusBar->setSizeGripEnabled(false);
     StatusBar->setFixedHeight(StatusHeight);
     FStatusText = Named(new QLabel(StatusBar), "StatusText");
+    FStatusText->setWordWrap(true); // a long status takes more lines: SetStatusText
     StatusBar->addWidget(FStatusText, 1);
     setStatusBar(StatusBar);
 
@@ -191,12 +200,12 @@ void TControlForm::CreateControls()
 
 void TControlForm::SetTabOrder()
 {
-    // Panel1 first, then the list, then the current-variable panel.
-    QWidget* order[] = {ConnectBtn, DiscBtn, CoilModelEd, LoopBtn, DataFileNameEd, LoopList};
+    // Panel1 first, left to right and down, then the list, then the current-variable panel.
+    QWidget* order[] = {ConnectBtn, DiscBtn, PlotBtn, ViewBtn, CoilModelEd, ChooseCoilBtn, LoopBtn, DataFileNameEd, LoopList};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     CurrentPanel->SetTabOrderAfter(LoopList);
-    StudyBox->SetTabOrderAfter(CurrentPanel->OrderEd);
+    StudyBox->SetTabOrderAfter(CurrentPanel->UnitsBox);
 }
 
 void TControlForm::FormCreate()
@@ -285,6 +294,14 @@ QString TControlForm::StatusText() const
 void TControlForm::SetStatusText(const QString& text)
 {
     FStatusText->setText(text);
+    // The window is of fixed size: it grows downwards by the lines the text needs beyond one,
+    // and back, so that no status is cut.
+    const int lines = FStatusText->heightForWidth(FStatusText->width());
+    const int height = std::max(StatusHeight, lines + StatusHeight - FStatusText->fontMetrics().height());
+    if (height != StatusBar->height()) {
+        StatusBar->setFixedHeight(height);
+        setFixedSize(ClientWidth, ClientHeight - StatusHeight + StudyHeight + height);
+    }
 }
 
 QString ResultsFolder()
@@ -405,13 +422,14 @@ void TControlForm::LoopBtnClick()
     plan.Calculate = study.Calculation();
     if (study.Solver)
         study.Solver->Reset(); // the check of the file solved points of its own
+    const std::shared_ptr<const TResultsUnits> units = plan.Units; // the file's, for the failed-point values
     FRun->SetPlan(std::move(plan));
     FStatusText->setToolTip({});
     const TSweepOutcome outcome = FRun->Run(FCoil, study.Vars, study.Checked, file);
     FProgress->RunFinished();
     if (study.Solver && outcome != TSweepOutcome::soError)
         SetStatusText(StatusText() + QLatin1Char(' ') + QString::fromStdString(MakeSolveReport(*study.Solver).Summary));
-    ReportFailedPoints(outcome, file.Path());
+    ReportFailedPoints(outcome, file.Path(), units.get(), study.Solver.has_value());
     // A run that failed leaves the engine's inputs at its last point.
     ReadFixedValues();
     emit SweepFinished(outcome);
@@ -486,14 +504,16 @@ bool TControlForm::AskToReplace(const std::string& path)
     return box.exec() == QMessageBox::Yes;
 }
 
-void TControlForm::ReportFailedPoints(TSweepOutcome outcome, const std::string& path)
+void TControlForm::ReportFailedPoints(TSweepOutcome outcome, const std::string& path, const TResultsUnits* units,
+                                      bool afterSolve)
 {
     const TFailedPoints& failed = FRun->FailedPoints();
     if (failed.Count == 0 || outcome == TSweepOutcome::soError)
         return;
-    // The window writes the whole grid, header first; the words are koru-sweep's.
-    const QString text = QString::fromStdString(FailedPointsText(failed, 0, true, path));
-    SetStatusText(StatusText() + QLatin1Char(' ') + text);
+    // The window writes the whole grid, header first; the words are koru-sweep's, which gives
+    // them a line of their own after a solve's summary.
+    const QString text = QString::fromStdString(FailedPointsText(failed, 0, true, path, units));
+    SetStatusText(StatusText() + (afterSolve ? QStringLiteral("; ") : QStringLiteral(" ")) + text);
     FStatusText->setToolTip(text);
     QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), StatusText(), QMessageBox::Ok, this);
     box.exec();
@@ -529,7 +549,7 @@ void TControlForm::PlanWorkers(TSweepPlan& plan)
 
 void TControlForm::SetRunning(bool running)
 {
-    LoopBtn->setText(running ? tr("Stop") : tr("Loop"));
+    LoopBtn->setText(running ? tr("S&top") : tr("&Loop"));
     ConnectBtn->setEnabled(!running);
     DiscBtn->setEnabled(!running);
     ViewBtn->setEnabled(!running);

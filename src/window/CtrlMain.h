@@ -42,6 +42,7 @@ public:
     QPushButton* DiscBtn;
     QToolButton* ViewBtn;
     QToolButton* PlotBtn;
+    QToolButton* ChooseCoilBtn; // "…": choose a coil from the catalogue
     QLineEdit* CoilModelEd;
     QPushButton* LoopBtn;
     QLineEdit* DataFileNameEd;
@@ -112,8 +113,9 @@ private:
     bool AskToContinue(TResultsFile& file, TSweepPlan& plan, const TStudyPlan& study);
     // A file that is no results file, or an unfinished run of another sweep: "Replace?".
     bool AskToReplace(const std::string& path);
-    // After a run with failed calculations: their count and the first, in the status bar and a box.
-    void ReportFailedPoints(TSweepOutcome outcome, const std::string& path);
+    // After a run with failed calculations: their count and the first, in the status bar and a box,
+    // with the values in the file's units (null: the engine's).
+    void ReportFailedPoints(TSweepOutcome outcome, const std::string& path, const TResultsUnits* units, bool afterSolve);
     // Workers for the run, when the engine allows them.
     void PlanWorkers(TSweepPlan& plan);
     // The values the engine uses for variables that are not swept, shown as the list's tooltips.

@@ -9,7 +9,49 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include <cmath>
+
 namespace {
+
+// Why the edit's text is no count it takes, in koru-sweep's words; empty when it is one, and
+// when it is no number at all (the exit's conversion error says that).
+QString CountProblem(const TFmtEdit* edit)
+{
+    const QVariant value = edit->ReadValue();
+    if (value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Int)
+        return {};
+    const double count = value.toDouble();
+    const QString range = TCurrentPanel::tr("a count is a whole number from %1 to %2").arg(edit->RangeLo()).arg(edit->RangeHi());
+    if (count != std::floor(count))
+        return TCurrentPanel::tr("Count \"%1\" is not a whole number; %2").arg(edit->text(), range);
+    if (count < edit->RangeLo() || count > edit->RangeHi())
+        return TCurrentPanel::tr("Count \"%1\" is out of range; %2").arg(edit->text(), range);
+    return {};
+}
+
+// A count is whole and within its range, or it is refused with the reason: rounding 4.5 or
+// clamping 1000 would run another grid than the one typed. The text stays as typed, and the
+// focus comes back to it.
+class TCountEdit final : public TFmtEdit {
+public:
+    using TFmtEdit::TFmtEdit;
+
+    bool CheckText(const QString& text) override
+    {
+        FProblem = CountProblem(this);
+        return FProblem.isEmpty() && TFmtEdit::CheckText(text);
+    }
+    void CheckFailed() override
+    {
+        if (FProblem.isEmpty())
+            TFmtEdit::CheckFailed();
+        else
+            ReportError(FProblem);
+    }
+
+private:
+    QString FProblem;
+};
 
 QLabel* RightLabel(QGroupBox* box, const char* name, const QString& text, QRect place)
 {
@@ -21,12 +63,14 @@ QLabel* RightLabel(QGroupBox* box, const char* name, const QString& text, QRect 
     return label;
 }
 
-TFmtEdit* ValueEdit(QGroupBox* box, const char* name, QRect place, double lo, double hi, const QString& text)
+TFmtEdit* ValueEdit(QGroupBox* box, const char* name, QRect place, double lo, double hi, const QString& text,
+                    TFmtEdit* edit = nullptr, const QString& format = QStringLiteral("%0.1f"))
 {
-    auto* edit = new TFmtEdit(box);
+    if (!edit)
+        edit = new TFmtEdit(box);
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(place);
-    edit->SetFormatStr(QStringLiteral("%0.1f"));
+    edit->SetFormatStr(format);
     edit->SetFormatType(TxCustomEdit::ft_Fixed);
     edit->SetSigDigs(5);
     edit->SetUnitsType(utNone);
@@ -62,18 +106,24 @@ constexpr double ValueLo = -100, ValueHi = 100;
 
 TCurrentPanel::TCurrentPanel(QGroupBox* box) : QObject(box), FBox(box)
 {
-    Label1 = RightLabel(box, "Label1", tr("Start"), QRect(29, 27, 22, 13));
-    Label2 = RightLabel(box, "Label2", tr("End"), QRect(32, 52, 19, 13));
-    Label3 = RightLabel(box, "Label3", tr("Count"), QRect(23, 77, 28, 13));
+    Label1 = RightLabel(box, "Label1", tr("&Start"), QRect(29, 27, 22, 13));
+    Label2 = RightLabel(box, "Label2", tr("&End"), QRect(32, 52, 19, 13));
+    Label3 = RightLabel(box, "Label3", tr("Cou&nt"), QRect(23, 77, 28, 13));
     Label4 = RightLabel(box, "Label4", tr("Order"), QRect(25, 103, 26, 13));
     StartEd = ValueEdit(box, "StartEd", QRect(57, 23, 61, 21), -100, 100, QStringLiteral("1.000"));
     EndEd = ValueEdit(box, "EndEd", QRect(58, 48, 61, 21), -100, 100, QStringLiteral("1.000"));
-    CountEd = ValueEdit(box, "CountEd", QRect(58, 73, 61, 21), 2, 50, QStringLiteral("2"));
-    OrderEd = ValueEdit(box, "OrderEd", QRect(58, 99, 61, 21), 0, 0, QStringLiteral("0"));
+    // Whole numbers show as such. "%0.0f" rather than "%d": an integer format's typing drops the
+    // decimal point, and 4.5 typed would become 45 without a word.
+    const QString whole = QStringLiteral("%0.0f");
+    CountEd = ValueEdit(box, "CountEd", QRect(58, 73, 61, 21), 2, 50, QStringLiteral("2"), new TCountEdit(box), whole);
+    OrderEd = ValueEdit(box, "OrderEd", QRect(58, 99, 61, 21), 0, 0, QStringLiteral("0"), nullptr, whole);
     OrderEd->setReadOnly(true);
     QPalette p = OrderEd->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Button));
     OrderEd->setPalette(p);
+    Label1->setBuddy(StartEd);
+    Label2->setBuddy(EndEd);
+    Label3->setBuddy(CountEd);
     StartUnit = UnitCaption(box, "StartUnit", QRect(122, 27, 32, 13));
     EndUnit = UnitCaption(box, "EndUnit", QRect(123, 52, 32, 13));
 
@@ -85,8 +135,6 @@ TCurrentPanel::TCurrentPanel(QGroupBox* box) : QObject(box), FBox(box)
     UnitsBox->addItem(tr("IP"), usIP);
     UnitsBox->setToolTip(tr("SI or inch-pound: the values shown and typed here, the data file that Loop writes "
                             "and the coil dialog"));
-    // Reached by click or Alt+U, outside the chain that Enter and the arrows walk.
-    UnitsBox->setFocusPolicy(Qt::ClickFocus);
     UnitsLabel->setBuddy(UnitsBox);
     connect(UnitsBox, &QComboBox::activated, this, [this](int index) {
         const auto units = static_cast<TUnitSystem>(UnitsBox->itemData(index).toInt());
@@ -107,6 +155,7 @@ void TCurrentPanel::SetTabOrderAfter(QWidget* previous)
     QWidget::setTabOrder(StartEd, EndEd);
     QWidget::setTabOrder(EndEd, CountEd);
     QWidget::setTabOrder(CountEd, OrderEd);
+    QWidget::setTabOrder(OrderEd, UnitsBox);
 }
 
 void TCurrentPanel::SetUnits(TUnitSystem units)
@@ -163,6 +212,8 @@ void TCurrentPanel::EndEdExit()
 
 void TCurrentPanel::CountEdExit()
 {
+    if (!CountProblem(CountEd).isEmpty())
+        return; // refused, and said so by the edit: the variable keeps its count
     const std::int64_t count = RoundToInt64(ReadDouble(CountEd));
     if (count < INT32_MIN || count > INT32_MAX)
         throw EConvertError(std::to_string(count) + " is not a valid integer value");

@@ -1,7 +1,6 @@
 #include "window/SweepProgress.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -10,9 +9,9 @@
 #include <cmath>
 #include <utility>
 
-TSweepProgress::TSweepProgress(QWidget* owner, QLabel* status, QLineEdit* model, QProgressBar* bar,
-                               std::function<void(bool)> setRunning)
-    : FOwner(owner), FStatus(status), FModel(model), FBar(bar), FSetRunning(std::move(setRunning)),
+TSweepProgress::TSweepProgress(QWidget* owner, std::function<void(const QString&)> setStatus, QLineEdit* model,
+                               QProgressBar* bar, std::function<void(bool)> setRunning)
+    : FOwner(owner), FSetStatus(std::move(setStatus)), FModel(model), FBar(bar), FSetRunning(std::move(setRunning)),
       FStart(std::chrono::steady_clock::now())
 {
 }
@@ -26,8 +25,8 @@ void TSweepProgress::RunStarted()
 
 void TSweepProgress::SetStatusText(const std::string& text)
 {
-    if (FStatus)
-        FStatus->setText(QString::fromStdString(text));
+    if (FSetStatus)
+        FSetStatus(QString::fromStdString(text));
 }
 
 void TSweepProgress::SetModelText(const std::string& text)

@@ -9,15 +9,16 @@
 #include <chrono>
 #include <functional>
 
-class QLabel;
 class QLineEdit;
+class QString;
 class QProgressBar;
 class QWidget;
 
 class TSweepProgress final : public TSweepObserver {
 public:
-    // `setRunning` puts the window into its running state (true) or back (false).
-    TSweepProgress(QWidget* owner, QLabel* status, QLineEdit* model, QProgressBar* bar,
+    // `setStatus` shows the status text; `setRunning` puts the window into its running state
+    // (true) or back (false).
+    TSweepProgress(QWidget* owner, std::function<void(const QString&)> setStatus, QLineEdit* model, QProgressBar* bar,
                    std::function<void(bool)> setRunning);
 
     // The run whose failure text a message box gives as its detail.
@@ -46,7 +47,7 @@ private:
     int Scaled(std::int64_t value) const;
 
     QPointer<QWidget> FOwner;
-    QPointer<QLabel> FStatus;
+    std::function<void(const QString&)> FSetStatus;
     QPointer<QLineEdit> FModel;
     QPointer<QProgressBar> FBar;
     std::function<void(bool)> FSetRunning;

@@ -12,6 +12,7 @@
 
 #include <QAbstractAxis>
 #include <QAction>
+#include <QChart>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -26,6 +27,7 @@
 #include <QLocale>
 #include <QScatterSeries>
 #include <QScreen>
+#include <QTest>
 #include <QSvgRenderer>
 #include <QValueAxis>
 #include <QXYSeries>
@@ -375,6 +377,32 @@ TEST_F(PlotFormTest, AFileThatIsNoGridIsDrawnAsPoints)
 }
 
 // A placement saved on a larger screen: the window still opens inside the available area.
+// Where the data ends on a round number the axis would end there too, and the frame of the plot
+// would cut the end points' markers in half: each marker lies whole inside the plot area.
+TEST_F(PlotFormTest, MarkersAtTheEndsOfTheAxesAreWhole)
+{
+    TPlotForm form;
+    form.resize(760, 540);
+    ASSERT_TRUE(form.LoadFile(Write("round.csv", FixtureText(FixtureRows({{rcVfi, {2, 3, 4, 5}}, {rcDBi, {20, 25, 30}}}))),
+                              {1, 2, 0, 0}));
+    form.show();
+    QApplication::processEvents();
+    QChart* chart = form.ChartView()->chart();
+    const QRectF area = chart->plotArea();
+    int points = 0;
+    for (QXYSeries* series : DrawnSeries(form)) {
+        ASSERT_TRUE(series->pointsVisible());
+        const qreal radius = series->markerSize() / 2;
+        for (const QPointF& p : series->points()) {
+            const QPointF at = chart->mapToPosition(p, series);
+            EXPECT_TRUE(area.adjusted(radius, radius, -radius, -radius).contains(at))
+                << p.x() << ", " << p.y() << " at " << at.x() << ", " << at.y() << " in " << Rect(area) << ", radius " << radius;
+            ++points;
+        }
+    }
+    EXPECT_EQ(points, 12);
+}
+
 TEST_F(PlotFormTest, OpensNoLargerThanTheScreen)
 {
     TRegistryIniFile store(ProgramRegistryKey());
@@ -392,6 +420,30 @@ TEST_F(PlotFormTest, OpensNoLargerThanTheScreen)
         << form.frameGeometry().width() << "x" << form.frameGeometry().height() << "+" << form.x() << "+" << form.y() << " on "
         << available.width() << "x" << available.height();
     store.EraseSection(QStringLiteral("PlotForm"));
+}
+
+// On a 1024 x 768 display with a window manager (WithWindowManager.sh): the first open, at the
+// window's first size, fits the screen with the frame the window manager puts round it.
+TEST_F(PlotFormTest, FirstOpenFitsTheScreenFrameIncluded)
+{
+    if (!qEnvironmentVariableIsSet("KORU_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs a window manager's frame: run through WithWindowManager.sh";
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    TRegistryIniFile(ProgramRegistryKey()).EraseSection(QStringLiteral("PlotForm")); // a first open
+    auto* parent = new QWidget;
+    ShowResultsPlot(parent, Write("two.csv", FixtureText(FixtureRows(TwoVariables))), {1, 2, 0, 0});
+    TPlotForm* form = ResultsPlotForm();
+    ASSERT_NE(form, nullptr);
+    const QRect available = form->screen()->availableGeometry();
+    ASSERT_LE(available.width(), 1024);
+    // Framed once the window manager has taken it; then the window has had its chance to fit.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().size() != form->size(); }, 10000))
+        << "no window manager framed the window";
+    (void)QTest::qWaitFor([&] { return available.contains(form->frameGeometry()); }, 3000);
+    EXPECT_TRUE(available.contains(form->frameGeometry()))
+        << form->frameGeometry().width() << "x" << form->frameGeometry().height() << "+" << form->frameGeometry().x() << "+"
+        << form->frameGeometry().y() << " on " << available.width() << "x" << available.height();
+    delete parent;
 }
 
 // 40 values of the series column: the legend shows the first entries that fit and, last, one

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QScatterSeries>
 #include <QSvgRenderer>
@@ -139,6 +140,67 @@ TEST_F(PsychroChartTest, DrawsTheSelectedPointsOfALargeFile)
 
     form.ShowPsychroChart(false);
     EXPECT_FALSE(form.StatusText().contains(QStringLiteral("psychrometric")));
+}
+
+// A file too large to hand the chart whole gives it the x–y chart's rows; the note still counts
+// the file's rated points.
+TEST_F(PsychroChartTest, TheNoteOfAVeryLargeFileCountsTheWholeFile)
+{
+    std::vector<double> suctions, wetBulbs, dryBulbs, velocities;
+    for (int i = 0; i < 201; ++i)
+        suctions.push_back(2 + 0.02 * i);
+    for (int i = 0; i < 10; ++i) {
+        wetBulbs.push_back(15 + 0.5 * i);
+        dryBulbs.push_back(24 + i);
+        velocities.push_back(1.5 + 0.25 * i);
+    }
+    // 201 × 10 × 10 × 10 points, each rated; two of them written as failed (the engine's zeros).
+    std::vector<TResultsRow> rows = FixtureRows({{rcTe, suctions}, {rcWBi, wetBulbs}, {rcDBi, dryBulbs}, {rcVfi, velocities}});
+    ASSERT_EQ(rows.size(), 201000u);
+    for (std::size_t failed : {std::size_t(5000), std::size_t(150000)})
+        rows[failed][rcMa] = rows[failed][rcQt] = rows[failed][rcQs] = 0;
+    TPlotForm form;
+    form.resize(1000, 700);
+    ASSERT_TRUE(form.LoadFile(Write("huge.csv", FixtureText(rows)), {4, 3, 2, 1}));
+    form.ShowPsychroChart(true);
+    // The x–y chart holds te and WBi at their first values: 10 curves of 10 points.
+    ASSERT_EQ(form.Data().Rows, 100u);
+    EXPECT_EQ(form.PsychroView()->Entering()->count(), 100);
+    EXPECT_TRUE(form.StatusText().contains(QStringLiteral("100 of 200998 points on the psychrometric chart")))
+        << form.StatusText().toStdString();
+}
+
+// The lines' labels, in SI and in inch-pound, at the first size and a small one: none prints over
+// another, and only crowded ones are left out: the low humidities, far apart, keep theirs.
+TEST_F(PsychroChartTest, LabelsDoNotPrintOverEachOther)
+{
+    const auto rows = FixtureRows({{rcVfi, {2, 3}}, {rcDBi, {25, 30, 35}}, {rcWBi, {16, 17, 18, 19}}});
+    const std::pair<const char*, std::string> files[] = {{"si.csv", FixtureText(rows)}, {"ip.csv", FixtureTextIp(rows)}};
+    for (const auto& [name, text] : files) {
+        for (const QSize size : {QSize(1100, 720), QSize(760, 540)}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(size.width()) + " x " + std::to_string(size.height()));
+            TPlotForm form;
+            ASSERT_TRUE(form.LoadFile(Write(name, text), {1, 2, 3, 0}));
+            form.show();
+            form.resize(size);
+            form.ShowPsychroChart(true);
+            QApplication::processEvents();
+            std::vector<const QGraphicsSimpleTextItem*> shown;
+            QStringList texts;
+            for (const QGraphicsItem* item : form.PsychroView()->chart()->childItems())
+                if (const auto* label = dynamic_cast<const QGraphicsSimpleTextItem*>(item); label && label->isVisible()) {
+                    shown.push_back(label);
+                    texts << label->text();
+                }
+            EXPECT_GT(shown.size(), 20u);
+            for (const char* humidity : {"10%", "20%", "30%"})
+                EXPECT_TRUE(texts.contains(humidity)) << humidity << " in " << texts.join(' ').toStdString();
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                for (std::size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(shown[i]->sceneBoundingRect().intersects(shown[j]->sceneBoundingRect()))
+                        << "\"" << shown[i]->text().toStdString() << "\" and \"" << shown[j]->text().toStdString() << "\"";
+        }
+    }
 }
 
 TEST_F(PsychroChartTest, ExportsThePsychrometricChart)

@@ -18,9 +18,12 @@
 #include "ModalAnswer.h"
 #include "WindowDriver.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
+#include <QKeySequence>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -39,6 +42,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -71,8 +75,8 @@ std::ostream& operator<<(std::ostream& out, const TWindowState& s)
                << ", View " << s.View << ", Plot " << s.Plot << ", bar text " << s.BarText;
 }
 
-const TWindowState Idle{"Loop", true, true, true, true, false};
-const TWindowState Running{"Stop", false, false, false, false, true};
+const TWindowState Idle{"&Loop", true, true, true, true, false};
+const TWindowState Running{"S&top", false, false, false, false, true};
 
 // Answers every message box with its first button, recording its texts and how the window looked
 // behind it while it was up.
@@ -101,6 +105,21 @@ private:
     QTimer FTimer;
 };
 
+// Whether a label shows all of its text, on as many lines as it takes, inside its window.
+::testing::AssertionResult ShowsWholeText(const QLabel* label)
+{
+    QCoreApplication::processEvents(); // the layouts follow a new size once asked to
+    const QRect inside = label->contentsRect();
+    const QFontMetrics metrics = label->fontMetrics();
+    const int flags = label->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
+    const QRect needed = metrics.boundingRect(QRect(0, 0, inside.width(), 100000), flags, label->text());
+    const QRect shown(label->mapTo(label->window(), inside.topLeft()), inside.size());
+    if (needed.width() <= inside.width() && needed.height() <= inside.height() && label->window()->rect().contains(shown))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "\"" << label->text().toStdString() << "\" needs " << needed.width() << " x "
+                                         << needed.height() << " px, has " << inside.width() << " x " << inside.height();
+}
+
 struct ControlFormTest : TWindowTest {
     TCurrentPanel& Panel() { return *Form->CurrentPanel; }
     TWindowState Look() const
@@ -120,13 +139,13 @@ TEST_F(ControlFormTest, StartUpState)
     EXPECT_EQ(Form->GroupBox1->title(), "Air Velocity");
     EXPECT_EQ(Panel().StartEd->text(), "2.0");
     EXPECT_EQ(Panel().EndEd->text(), "5.0");
-    EXPECT_EQ(Panel().CountEd->text(), "4.0");
-    EXPECT_EQ(Panel().OrderEd->text(), "1.0");
+    // Whole numbers, as koru-sweep takes them.
+    EXPECT_EQ(Panel().CountEd->text(), "4");
+    EXPECT_EQ(Panel().OrderEd->text(), "1");
     EXPECT_EQ(Form->StatusText(), "Ready...");
     EXPECT_EQ(Form->CoilModelEd->text(), "");
     EXPECT_EQ(Form->DataFileNameEd->text(), "Results");
     EXPECT_TRUE(Form->CoilModelEd->isReadOnly());
-    EXPECT_EQ(Form->ViewBtn->focusPolicy(), Qt::NoFocus);
     for (const char* name : {"ConnectBtn", "DiscBtn", "ViewBtn", "CoilModelEd", "LoopBtn", "DataFileNameEd",
                              "ProgressBar", "StatusBar", "LoopList", "GroupBox1", "StartEd", "EndEd", "CountEd",
                              "OrderEd"})
@@ -137,18 +156,18 @@ TEST_F(ControlFormTest, CheckingRenumbersAndShowsTheOrder)
 {
     ToggleCheck(3); // Suction
     EXPECT_EQ(Form->GroupBox1->title(), "Suction");
-    EXPECT_EQ(Panel().OrderEd->text(), "2.0");
+    EXPECT_EQ(Panel().OrderEd->text(), "2");
     EXPECT_EQ(Form->StatusText(), "Modified...");
     ToggleCheck(2);
     ToggleCheck(1);
-    EXPECT_EQ(Panel().OrderEd->text(), "4.0");
+    EXPECT_EQ(Panel().OrderEd->text(), "4");
     ToggleCheck(0); // unchecking the outermost moves the others out
-    EXPECT_EQ(Panel().OrderEd->text(), "0.0");
+    EXPECT_EQ(Panel().OrderEd->text(), "0");
     const int expected[] = {0, 3, 2, 1};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(LoopVariables[i].Order, expected[i]) << i;
     Form->LoopList->setCurrentRow(1);
-    EXPECT_EQ(Panel().OrderEd->text(), "3.0");
+    EXPECT_EQ(Panel().OrderEd->text(), "3");
 }
 
 TEST_F(ControlFormTest, TypedValuesAreClampedAndStored)
@@ -159,9 +178,8 @@ TEST_F(ControlFormTest, TypedValuesAreClampedAndStored)
         const char* shown;
         double stored;
     } cases[] = {
-        {"StartEd", "150", "100.0", 100},   {"StartEd", "-100.4", "-100.4", -100.4}, {"EndEd", "7.26", "7.3", 7.3},
-        {"CountEd", "1", "2.0", 2},         {"CountEd", "51", "50.0", 50},           {"CountEd", "50.2", "50.2", 50},
-        {"CountEd", "2.5", "2.5", 2},       {"CountEd", "3.5", "3.5", 4},
+        {"StartEd", "150", "100.0", 100}, {"StartEd", "-100.4", "-100.4", -100.4}, {"EndEd", "7.26", "7.3", 7.3},
+        {"CountEd", "2", "2", 2},         {"CountEd", "50", "50", 50},             {"CountEd", "7.0", "7", 7},
     };
     for (const auto& c : cases) {
         auto* edit = Form->findChild<TFmtEdit*>(c.edit);
@@ -183,6 +201,50 @@ TEST_F(ControlFormTest, TypedValuesAreClampedAndStored)
     EXPECT_DOUBLE_EQ(LoopVariables[0].End, 9);
     EXPECT_DOUBLE_EQ(LoopVariables[2].End, 20);
     EXPECT_EQ(Panel().EndEd->text(), "20.0");
+}
+
+// A count is a whole number from 2 to 50, as koru-sweep's is a whole number: anything else is
+// refused in its words, stays as typed for the user to mend, and stores nothing.
+TEST_F(ControlFormTest, CountsThatAreNotWholeOrOutOfRangeAreRefusedWithTheReason)
+{
+    const struct {
+        const char* Typed;
+        const char* Said;
+    } cases[] = {
+        {"4.5", "Count \"4.5\" is not a whole number; a count is a whole number from 2 to 50"},
+        {"50.2", "Count \"50.2\" is not a whole number; a count is a whole number from 2 to 50"},
+        {"1000", "Count \"1000\" is out of range; a count is a whole number from 2 to 50"},
+        {"1", "Count \"1\" is out of range; a count is a whole number from 2 to 50"},
+        {"51", "Count \"51\" is out of range; a count is a whole number from 2 to 50"},
+        {"-3", "Count \"-3\" is out of range; a count is a whole number from 2 to 50"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TModalAnswer answer;
+        Form->SetStatusText("Ready...");
+        TypeInto(Panel().CountEd, c.Typed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !answer.Texts.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+        EXPECT_EQ(answer.Texts, QStringList{c.Said});
+        EXPECT_EQ(Panel().CountEd->text(), c.Typed);
+        Form->activateWindow(); // back from the box, as a window manager gives it back
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        EXPECT_EQ(Focused(), Panel().CountEd) << "the focus is back to mend it";
+        EXPECT_EQ(LoopVariables[0].Count, 4);
+        EXPECT_EQ(Form->StatusText(), "Ready...");
+        QTest::keyClick(Panel().CountEd, Qt::Key_Escape); // back to what it held
+        EXPECT_EQ(Panel().CountEd->text(), "4");
+    }
+    // Enter says so too, without leaving the edit.
+    TModalAnswer answer;
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Panel().CountEd->setFocus(Qt::TabFocusReason);
+    Panel().CountEd->selectAll();
+    QTest::keyClicks(Panel().CountEd, "2.5");
+    QTest::keyClick(Panel().CountEd, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !answer.Texts.isEmpty(); }, 5000));
+    EXPECT_EQ(answer.Texts, QStringList{"Count \"2.5\" is not a whole number; a count is a whole number from 2 to 50"});
+    EXPECT_EQ(LoopVariables[0].Count, 4);
 }
 
 TEST_F(ControlFormTest, TextThatIsNoNumberIsReportedAndNothingStored)
@@ -212,8 +274,9 @@ TEST_F(ControlFormTest, EnterDownAndUpMoveTheFocus)
     } cases[] = {
         {Form->DataFileNameEd, Qt::Key_Return, Form->LoopList},
         {Form->DataFileNameEd, Qt::Key_Down, Form->LoopList},
-        {Form->CoilModelEd, Qt::Key_Up, Form->DiscBtn},
-        {Panel().OrderEd, Qt::Key_Return, Form->StudyBox->KindCombo}, // the study choice below
+        {Form->CoilModelEd, Qt::Key_Up, Form->ViewBtn},
+        {Form->CoilModelEd, Qt::Key_Down, Form->ChooseCoilBtn},
+        {Panel().OrderEd, Qt::Key_Return, Panel().UnitsBox},
         {Panel().StartEd, Qt::Key_Up, Form->LoopList},
         {Panel().StartEd, Qt::Key_Enter, Panel().EndEd},
     };
@@ -230,6 +293,54 @@ TEST_F(ControlFormTest, EnterDownAndUpMoveTheFocus)
     QTest::keyClick(Form->LoopList, Qt::Key_Down);
     EXPECT_EQ(Focused(), Form->LoopList);
     EXPECT_EQ(Form->CurrentIndex(), 1);
+}
+
+// Tab walks every control in reading order, round to the first; each has a key of its own.
+TEST_F(ControlFormTest, EveryControlIsReachedFromTheKeyboard)
+{
+    Form->ConnectBtn->setFocus(Qt::TabFocusReason);
+    const char* order[] = {"ConnectBtn", "DiscBtn",  "PlotBtn", "ViewBtn", "CoilModelEd", "ChooseCoilBtn",
+                           "LoopBtn",    "DataFileNameEd", "LoopList", "StartEd", "EndEd", "CountEd",
+                           "OrderEd",    "UnitsBox", "StudyKindCombo", "ConnectBtn"};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QTest::keyClick(Focused(), Qt::Key_Tab);
+        ASSERT_TRUE(Focused());
+        EXPECT_EQ(Focused()->objectName().toStdString(), order[i]) << "after " << order[i - 1];
+    }
+    QTest::keyClick(Focused(), Qt::Key_Backtab);
+    EXPECT_EQ(Focused()->objectName(), "StudyKindCombo");
+
+    // Each button's key clicks it; each field's key focuses it.
+    TModalAnswer answer; // "File not found...", "Not Connected...", the coil dialog
+    answer.OnOtherModal = [](QWidget* modal) { modal->close(); };
+    const struct {
+        Qt::Key Key;
+        QAbstractButton* Button;
+        QWidget* Field;
+    } keys[] = {
+        {Qt::Key_C, Form->ConnectBtn, nullptr},  {Qt::Key_D, Form->DiscBtn, nullptr},
+        {Qt::Key_P, Form->PlotBtn, nullptr},     {Qt::Key_V, Form->ViewBtn, nullptr},
+        {Qt::Key_H, Form->ChooseCoilBtn, nullptr}, {Qt::Key_L, Form->LoopBtn, nullptr},
+        {Qt::Key_M, nullptr, Form->CoilModelEd}, {Qt::Key_F, nullptr, Form->DataFileNameEd},
+        {Qt::Key_S, nullptr, Panel().StartEd},   {Qt::Key_E, nullptr, Panel().EndEd},
+        {Qt::Key_N, nullptr, Panel().CountEd},   {Qt::Key_U, nullptr, Panel().UnitsBox},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(QKeySequence(Qt::ALT | k.Key).toString().toStdString());
+        Form->activateWindow(); // back from the last box, as a window manager gives it back
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        Form->LoopList->setFocus();
+        if (k.Button) {
+            int clicks = 0;
+            const auto counted = QObject::connect(k.Button, &QAbstractButton::clicked, [&] { ++clicks; });
+            QTest::keyClick(Form.get(), k.Key, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1 && !QApplication::activeModalWidget(); }, 5000));
+            QObject::disconnect(counted);
+        } else {
+            QTest::keyClick(Form.get(), k.Key, Qt::AltModifier);
+            EXPECT_EQ(Focused(), k.Field);
+        }
+    }
 }
 
 TEST_F(ControlFormTest, LoopWhenNotConnectedChangesNothing)
@@ -268,6 +379,12 @@ TEST_F(ControlFormTest, ConnectSweepTwoVariablesAndView)
     const auto lines = ReadLines(ProgramFolder + "Results.csv");
     ASSERT_EQ(lines.size(), 21u);
     EXPECT_EQ(lines[0], "ma, Qai, Vfi, DBi, WBi, te, Qt, Qs, DBo, WBo\r");
+    const char* shots = std::getenv("KORU_DOCS_SHOTS"); // the screenshots in the docs, when asked for
+    if (shots) {
+        Form->LoopList->setCurrentRow(1);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Form->grab().save(QString::fromLocal8Bit(shots) + "/main-window.png"));
+    }
 
     TIniPadForm editor(QStringList{}, {});
     IniPadForm = &editor;
@@ -303,6 +420,11 @@ TEST_F(ControlFormTest, ConnectSweepTwoVariablesAndView)
     EXPECT_EQ(ResultsPlotForm()->Choice().Series, rcVfi);
     ASSERT_EQ(ResultsPlotForm()->Data().Curves.size(), 4u);
     EXPECT_EQ(ResultsPlotForm()->Data().Curves[0].Points, 5u);
+    if (shots) {
+        // At its first size on a screen larger than the offscreen one.
+        ResultsPlotForm()->resize(1100, 720);
+        ASSERT_TRUE(ResultsPlotForm()->grab().save(QString::fromLocal8Bit(shots) + "/plot.png"));
+    }
     ResultsPlotForm()->close();
 
     Form->DiscBtn->click();
@@ -726,6 +848,9 @@ TEST_F(ControlFormTest, FailedPointsAreCountedAndTheFirstNamedWithTheEnginesReas
         "0.5 m/s and 5 m/s, where the model is validated.";
     EXPECT_EQ(Form->StatusText(), expected);
     EXPECT_EQ(answer.Texts, QStringList{expected});
+    const int height = Form->height();
+    const auto* status = Form->findChild<QLabel*>("StatusText");
+    EXPECT_TRUE(ShowsWholeText(status));
     const auto lines = ReadLines(ProgramFolder + "Results.csv");
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_TRUE(lines[1].starts_with("0.000, ")) << lines[1];
@@ -736,6 +861,8 @@ TEST_F(ControlFormTest, FailedPointsAreCountedAndTheFirstNamedWithTheEnginesReas
     Form->LoopBtn->click();
     EXPECT_EQ(Form->StatusText(), "Ready... (10 Points)");
     EXPECT_EQ(answer.Texts.size(), 1);
+    EXPECT_TRUE(ShowsWholeText(status));
+    EXPECT_LT(Form->height(), height) << "the window is back to its one line of status";
 }
 
 TEST_F(ControlFormTest, UncheckedItemsShowTheValueTheEngineUses)
@@ -786,8 +913,8 @@ TEST_F(ControlFormTest, SetUpSurvivesARestart)
     Form->LoopList->setCurrentRow(1);
     EXPECT_EQ(Panel().StartEd->text(), "-2.5");
     EXPECT_EQ(Panel().EndEd->text(), "7.3");
-    EXPECT_EQ(Panel().CountEd->text(), "7.0");
-    EXPECT_EQ(Panel().OrderEd->text(), "3.0");
+    EXPECT_EQ(Panel().CountEd->text(), "7");
+    EXPECT_EQ(Panel().OrderEd->text(), "3");
     EXPECT_EQ(Form->DataFileNameEd->text(), "Coil A");
 }
 

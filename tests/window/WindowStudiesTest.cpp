@@ -192,12 +192,13 @@ TEST_F(WindowStudiesTest, EachStudyWritesTheBytesOfTheMatchingKoruSweepCommand)
         EXPECT_TRUE(window == Slurp(Cli / "cli.csv")) << "the window's file differs from koru-sweep " << c.Args;
         // Failed points are reported in koru-sweep's words: the count, the first point and why.
         const auto failed = cli.Err.find(" failed to calculate");
+        QString said;
         if (failed == std::string::npos) {
             EXPECT_TRUE(answer.Texts.isEmpty()) << answer.Texts.join("|").toStdString();
         } else {
             const auto from = cli.Err.rfind("koru-sweep: ", failed) + 12;
-            const QString said = QString::fromStdString(cli.Err.substr(from, cli.Err.find('\n', from) - from))
-                                     .replace(" of cli.csv", " of " + ProgramFolder + name + ".csv");
+            said = QString::fromStdString(cli.Err.substr(from, cli.Err.find('\n', from) - from))
+                       .replace(" of cli.csv", " of " + ProgramFolder + name + ".csv");
             ++reports;
             ASSERT_EQ(answer.Texts.size(), 1);
             EXPECT_TRUE(answer.Texts[0].contains(said)) << answer.Texts[0].toStdString() << "\n" << cli.Err;
@@ -205,8 +206,11 @@ TEST_F(WindowStudiesTest, EachStudyWritesTheBytesOfTheMatchingKoruSweepCommand)
         if (c.Args.find("--solve") != std::string::npos) {
             const auto solved = cli.Err.find("Solved ");
             ASSERT_NE(solved, std::string::npos) << cli.Err;
-            const std::string summary = cli.Err.substr(solved, cli.Err.find(" points", solved) - solved);
+            const std::string summary = cli.Err.substr(solved, cli.Err.find('\n', solved) - solved);
             EXPECT_TRUE(Form->StatusText().contains(QString::fromStdString(summary))) << Form->StatusText().toStdString();
+            // koru-sweep gives the failed points a line of their own; the status bar a separator.
+            if (failed != std::string::npos)
+                EXPECT_TRUE(Form->StatusText().contains(QString::fromStdString(summary) + "; " + said)) << Form->StatusText().toStdString();
         }
     }
     // The screenshot in the docs, when asked for: the window after the last solve.

@@ -170,6 +170,35 @@ TEST_F(WindowUnitsTest, LoopInInchPoundWritesKoruSweepsFile)
     EXPECT_EQ(std::count(si.begin(), si.end(), '\n'), 13);
 }
 
+// The built-in engine rates face velocities from 0.5 m/s (98.4 fpm): of 20, 40 ... 200 fpm the
+// first four fail, reported as koru-sweep --units ip reports them, in the file's units and decimals.
+TEST_F(WindowUnitsTest, FailedPointsAreNamedInTheFilesUnits)
+{
+    Form->ConnectBtn->click();
+    ChooseUnits(usIP);
+    Select(0);
+    TypeInto(Panel().StartEd, "20");
+    TypeInto(Panel().EndEd, "200");
+    TypeInto(Panel().CountEd, "10");
+    TModalAnswer answer;
+    Form->LoopBtn->click();
+    ASSERT_EQ(answer.Texts.size(), 1);
+    // The engine's 27 °C, 19 °C and 5 °C, as the file's °F with two decimals; fpm with one.
+    EXPECT_TRUE(answer.Texts[0].contains("4 points failed to calculate and are written with the engine's zeros; the "
+                                         "first, line 2 of " + ProgramFolder + "Results.csv (Vfi 20.0 fpm, DBi 80.60 \u00B0F, "
+                                         "WBi 66.20 \u00B0F, te 41.00 \u00B0F): "))
+        << answer.Texts[0].toStdString();
+
+    const TResult cli = RunKoruSweep(Folder, "", "--units ip --vary vf=20:200:10 -o cli.csv");
+    ASSERT_EQ(cli.Exit, 1) << cli.Err;
+    const auto from = cli.Err.find("koru-sweep: 4 points") + 12;
+    ASSERT_NE(from, std::string::npos + 12) << cli.Err;
+    const QString said = QString::fromStdString(cli.Err.substr(from, cli.Err.find('\n', from) - from))
+                             .replace(" of cli.csv", " of " + ProgramFolder + "Results.csv");
+    EXPECT_TRUE(answer.Texts[0].endsWith(said)) << answer.Texts[0].toStdString() << "\n" << cli.Err;
+    EXPECT_EQ(Form->StatusText(), answer.Texts[0]);
+}
+
 // A stopped inch-pound run is found again and continued to the uninterrupted file.
 TEST_F(WindowUnitsTest, ContinueAfterAStopInInchPound)
 {
