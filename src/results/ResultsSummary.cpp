@@ -313,13 +313,16 @@ private:
 // A piece's values as integers scaled by their columns' written decimals, summed exactly: the
 // mean and Pearson's correlations from them do not depend on where the pieces were cut (--jobs,
 // the blocks, a last line with or without its line end), as Chan's update of doubles does.
+// GCC's and Clang's 128-bit integer; __extension__ keeps -Wpedantic quiet about it.
+__extension__ typedef __int128 TInt128;
+
 struct TExactSums {
     static constexpr std::size_t Inputs = ResultsInputColumns.size();
     // Per column: 0 to 1 int32 values (squares and products exact too), 2 int64 values (the sum
     // exact), 3 a value with more decimals than the column's (nothing exact).
     std::array<int, ResultsColumnCount> Need{};
-    std::array<__int128, ResultsColumnCount> Sum{}, Squares{};
-    std::array<std::array<__int128, ResultsColumnCount>, Inputs> Cross{};
+    std::array<TInt128, ResultsColumnCount> Sum{}, Squares{};
+    std::array<std::array<TInt128, ResultsColumnCount>, Inputs> Cross{};
 
     void Add(const TResultsRow& row, const std::array<double, ResultsColumnCount>& scale)
     {
@@ -490,7 +493,7 @@ TResultsSummary SummariseResultsFile(const std::string& path, unsigned workers, 
             double sxx = all.M2[x], syy = all.M2[col], sxy = all.C[input][col];
             // N times the co-moments, in integers: below 2^126 for int32 values and 2^30 points.
             if (exact.Need[x] <= 1 && exact.Need[col] <= 1 && all.N < (std::int64_t{1} << 30)) {
-                const __int128 n = all.N;
+                const TInt128 n = all.N;
                 sxx = static_cast<double>(n * exact.Squares[x] - exact.Sum[x] * exact.Sum[x]);
                 syy = static_cast<double>(n * exact.Squares[col] - exact.Sum[col] * exact.Sum[col]);
                 sxy = static_cast<double>(n * exact.Cross[input][col] - exact.Sum[x] * exact.Sum[col]);

@@ -209,8 +209,10 @@ TEST_F(WindowStudiesTest, EachStudyWritesTheBytesOfTheMatchingKoruSweepCommand)
             const std::string summary = cli.Err.substr(solved, cli.Err.find('\n', solved) - solved);
             EXPECT_TRUE(Form->StatusText().contains(QString::fromStdString(summary))) << Form->StatusText().toStdString();
             // koru-sweep gives the failed points a line of their own; the status bar a separator.
-            if (failed != std::string::npos)
-                EXPECT_TRUE(Form->StatusText().contains(QString::fromStdString(summary) + "; " + said)) << Form->StatusText().toStdString();
+            if (failed != std::string::npos) {
+                EXPECT_TRUE(Form->StatusText().contains(QString::fromStdString(summary) + "; " + said))
+                    << Form->StatusText().toStdString();
+            }
         }
     }
     // The screenshot in the docs, when asked for: the window after the last solve.
