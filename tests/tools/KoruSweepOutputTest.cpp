@@ -181,10 +181,11 @@ TEST_F(KoruSweepOutput, FileSizeLimitExits3AndResumeCompletesTheFile)
     EXPECT_NE(resumed.Err.find("Continuing cut.csv after "), std::string::npos) << resumed.Err;
     EXPECT_TRUE(Slurp(Dir / "cut.csv") == whole) << "the resumed file differs from the uninterrupted one";
 
-    // Results to standard output, redirected into a file under the limit, say so too.
+    // Results to standard output, redirected into a file under the limit, say so too, in the
+    // words of every other mode.
     const TResult piped = RunKoruSweep(Dir, limit, grid + " -o -", "piped.csv");
     EXPECT_EQ(piped.Exit, 3) << piped.Err;
-    EXPECT_NE(piped.Err.find("Cannot write \"standard output\": File too large"), std::string::npos) << piped.Err;
+    EXPECT_NE(piped.Err.find("koru-sweep: write error: File too large"), std::string::npos) << piped.Err;
 }
 
 } // namespace

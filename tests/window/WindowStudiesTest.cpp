@@ -342,7 +342,7 @@ TEST_F(WindowStudiesTest, EnterAndUpMoveThroughTheStudyControls)
         Qt::Key Key;
         QWidget* To;
     } cases[] = {
-        {Panel().OrderEd, Qt::Key_Return, Study().KindCombo},
+        {Panel().OrderEd, Qt::Key_Return, Panel().UnitsBox},
         {Study().TargetEd, Qt::Key_Up, Study().TargetCombo},
         {Study().TargetEd, Qt::Key_Return, Form->ConnectBtn},
     };
