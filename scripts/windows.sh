@@ -141,6 +141,12 @@ if [ "$gui" = ON ]; then
   # The window on Windows' own platform plugin, on an X server, in a Wine desktop that draws the
   # Windows frame: Connect, Loop, and the README's screenshot (copied into docs/ when
   # KORU_DOCS_SHOTS is set).
+  # --help is answered without a window, on standard output.
+  help=$(cd "$tmp" && wine "$root/$win_dir/bin/KoruControl.exe" --help </dev/null 2>&1)
+  case "$help" in
+    *"Usage:"*KoruControl*) echo "windows: KoruControl.exe --help printed its usage without a window" ;;
+    *) echo "windows: KoruControl.exe --help printed: $help" >&2; exit 1 ;;
+  esac
   scripts/install-missing.sh xvfb xauth
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f </dev/null >/dev/null 2>&1

@@ -32,7 +32,8 @@ namespace {
 void UseParentConsole()
 {
 #ifdef _WIN32
-    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_UNKNOWN && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    const bool redirected = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN;
+    if (!redirected && AttachConsole(ATTACH_PARENT_PROCESS)) {
         std::freopen("CONOUT$", "w", stdout);
         std::freopen("CONOUT$", "w", stderr);
     }
@@ -110,16 +111,24 @@ QStringList WithoutQtOptions(int argc, char** argv)
     return rest;
 }
 
+// Printed here, not by showHelp and showVersion: on Windows those put up a message box when the
+// program has no console, and a window program never has one.
+[[noreturn]] void PrintAndExit(const QString& text)
+{
+    std::fputs(qPrintable(text), stdout);
+    std::fflush(stdout);
+    std::exit(0);
+}
+
 // Exits when the command line asks for help or the version (0) or is wrong (2).
 void ParseOrExit(QCommandLineParser& parser, const QStringList& arguments)
 {
     const bool parsed = parser.parse(arguments);
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("help-all")))
-        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
+        PrintAndExit(parser.helpText());
     if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
+        PrintAndExit(QCoreApplication::applicationName() + QLatin1Char(' ') +
+                     QCoreApplication::applicationVersion() + QLatin1Char('\n'));
     if (!parsed) {
         std::fprintf(stderr, "KoruControl: %s\nTry 'KoruControl --help' for more information.\n",
                      qPrintable(parser.errorText()));
