@@ -90,7 +90,8 @@ void ReplaceAll(QsciScintilla& editor, TText text, const std::vector<TTextMatch>
             ++last;
             removed += matches[last].End - matches[last].Start;
         }
-        TEdit edit{matches[first].Start, matches[last].End, {}};
+        // long, as the editor's positions are; a file the editor opens is far below 2 GiB.
+        TEdit edit{static_cast<long>(matches[first].Start), static_cast<long>(matches[last].End), {}};
         // Sized once: growing it step by step copied the text of a whole file over and over.
         edit.Text.reserve(edit.End - edit.Start - removed + static_cast<long>(last - first + 1) * replacement.size());
         for (std::size_t i = first; i <= last; ++i) {
