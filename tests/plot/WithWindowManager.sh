@@ -26,5 +26,10 @@ DISPLAY=:$(cat "$dir/display")
 export DISPLAY
 HOME="$dir" openbox --sm-disable >"$dir/wm.log" 2>&1 &
 wm=$!
+# Under LeakSanitizer: the xcb platform's D-Bus library keeps a buffer until the process ends,
+# which is D-Bus's, not ours.
+printf 'leak:libdbus-1.so\n' >"$dir/lsan.supp"
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$dir/lsan.supp"
+export LSAN_OPTIONS
 # The test waits for the frame itself; a window manager that never came is a failure there.
 QT_QPA_PLATFORM=xcb KORU_WINDOW_MANAGER=1 "$@"
